@@ -15,6 +15,7 @@
 #include <string>
 
 #include "json_answer.h"
+#include "json_read.h"
 #include "nvr_path.h"
 #include "vksocket/vksocket.h"
 #include "web_utils.h"
@@ -163,35 +164,34 @@ int on_cgi_common_text_cb(int, int status, const char *data)
     return 0;
 }
 
+// The three documented member readers follow the typed reader's rules: a member of the wrong type,
+// or an integer outside the int range, reads as missing (-1).
 int on_cgi_get_value_by_json(const char *request, const char *key, int *out)
 {
     JsonPtr o = json_parse_object(request);
-    if (!o || key == nullptr)
-        return -1;
-    json_object *member = nullptr;
-    if (!json_object_object_get_ex(o.get(), key, &member))
+    int value = 0;
+    if (!o || !json_member_int(o.get(), key, &value))
         return -1;
     if (out)
-        *out = json_object_get_int(member);
+        *out = value;
     return 0;
 }
 
 int on_cgi_get_int_from_json(json_object *object, const char *key, int *out)
 {
-    json_object *member = nullptr;
-    if (object == nullptr || key == nullptr || !json_object_object_get_ex(object, key, &member))
+    int value = 0;
+    if (!json_member_int(object, key, &value))
         return -1;
     if (out)
-        *out = json_object_get_int(member);
+        *out = value;
     return 0;
 }
 
 int on_cgi_get_string_from_json(json_object *object, const char *key, char *buffer, int size)
 {
-    json_object *member = nullptr;
-    if (object == nullptr || key == nullptr || buffer == nullptr || size <= 0 ||
-        !json_object_object_get_ex(object, key, &member))
+    std::string_view text;
+    if (buffer == nullptr || size <= 0 || !json_member_text(object, key, &text))
         return -1;
-    copy_text(buffer, static_cast<size_t>(size), json_object_get_string(member) ? json_object_get_string(member) : "");
+    copy_text(buffer, static_cast<size_t>(size), text);
     return 0;
 }

@@ -234,7 +234,7 @@ int on_get_smart_info(const char *request)
         return 0;
     json_object *ports = json_member_array(body.get(), "port");
     int taken = std::min(json_member_int_or(body.get(), "num", 0), json_array_count(ports));
-    int32_t port = taken > 0 ? json_array_int(ports, taken - 1) : 0;
+    int32_t port = taken > 0 ? json_array_int_or(ports, taken - 1, 0) : 0;
     storage_exchange(3403, port, StorageAnswer::Json);
     return 0;
 }

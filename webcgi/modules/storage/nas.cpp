@@ -74,7 +74,7 @@ int on_set_nas_delete(const char *request)
     list.count = selected_count(body.get(), ports);
     DiskConfigRecord disks[STORAGE_MAX_LIST_PORTS] = {};
     for (int i = 0; i < list.count; ++i) {
-        list.ports[i] = json_array_int(ports, i);
+        list.ports[i] = json_array_int_or(ports, i, 0);
         read_disk(VKDB_MAIN, &disks[i], list.ports[i]);
     }
     if (!storage_exchange(3508, list, StorageAnswer::Text))
@@ -104,7 +104,7 @@ int on_set_nas_add(const char *request)
     list.count = selected_count(object, ports);
     DiskConfigRecord disks[STORAGE_MAX_LIST_PORTS] = {};
     for (int i = 0; i < list.count; ++i) {
-        list.ports[i] = json_array_int(ports, i);
+        list.ports[i] = json_array_int_or(ports, i, 0);
         disks[i] = net_disk_record(list.ports[i], type,
                                    {json_array_text(vendors, i), json_array_text(addresses, i),
                                     json_array_text(directories, i), json_array_text(user_names, i),

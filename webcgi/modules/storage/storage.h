@@ -9,6 +9,7 @@
 
 #include "common/ipc.h"
 #include "common/json_answer.h"
+#include "common/json_read.h"
 
 int on_storage_ipc_callback(void *context, const uint32_t *header, const void *payload);
 // Payload length of the answer being dispatched (for builders whose record count alone does not
@@ -97,16 +98,3 @@ void storage_send_log(int64_t sub_type, int parameter, int channel, int detail_c
 
 // Decimal value of a text request (0 for a null or non-numeric text; overflow saturates).
 long request_decimal(const char *request);
-
-// JSON request members.
-bool json_member_int(json_object *object, const char *key, int *out);   // false when absent
-int json_member_int_or(json_object *object, const char *key, int fallback);
-std::string_view json_member_text(json_object *object, const char *key); // "" when absent
-json_object *json_member_array(json_object *object, const char *key);   // null unless an array
-int json_array_count(json_object *array);                               // 0 for null
-int json_array_int(json_object *array, int index);                      // 0 when missing
-std::string_view json_array_text(json_object *array, int index);        // "" when missing
-
-// JSON answer members.
-void json_put_int(json_object *object, const char *key, int64_t value);
-void json_put_text(json_object *object, const char *key, std::string_view text);

@@ -361,3 +361,10 @@ int vkdb_count(const char *db, const VkdbKind &kind, const char *table)
     });
     return n;
 }
+
+int vkdb_atomic(const char *db, const std::function<bool()> &work)
+{
+    return work() ? 0 : -1;
+}
+
+void vkdb_close_all() {}
