@@ -179,8 +179,10 @@ void run_exchange(json_object *spec)
         // Provoke an answer after the wait has given up and wait (bounded) until it was delivered.
         const int before = g_delivered;
         vk_sock_send_msg(1, late, nullptr, 0, 0);
+        // The channel has no receiving thread: the probe reads on as a thread would have.
         for (int i = 0; i < 2000 && g_delivered == before; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (vk_sock_receive(1000) < 0)
+                break;
         std::fprintf(stderr, "probe: late delivered=%d\n", g_delivered - before);
     }
     cgi_stop_ipc();

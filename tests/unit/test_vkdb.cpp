@@ -17,6 +17,10 @@
 #include "sandbox/nvr_path.h"
 #include "vkdb/vkdb.h"
 
+#include <algorithm>
+#include <chrono>
+#include <sqlite3.h>
+
 namespace {
 
 // Runs before main(): the library caches the sandbox root at its first path. The root lies in
@@ -384,3 +388,226 @@ TEST_F(Vkdb, ConcurrentProcessesLoseNoWriteAndFailNoCall)
 }
 
 } // namespace
+
+namespace {
+
+// A record whose fields different writers change at the same time.
+#pragma pack(push, 1)
+struct SharedRecord {
+    int32_t channel;
+    int32_t fields[8];
+};
+#pragma pack(pop)
+constexpr VkdbKind k_shared_kind{"test_shared", sizeof(SharedRecord), offsetof(SharedRecord, channel)};
+
+// Runs `work(p)` in `n` forked processes that start together; the exit status of each is its
+// number of failed calls.
+template <typename Work> void in_processes(int n, Work work)
+{
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < n; ++p) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(gate[1]);
+            char go;
+            if (read(gate[0], &go, 1) != 0)
+                _exit(100);
+            _exit(std::min(work(p), 99));
+        }
+        children.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "failed calls in one writer";
+    }
+}
+
+struct FileState {
+    std::string bytes;
+    std::filesystem::file_time_type mtime;
+    bool operator==(const FileState &) const = default;
+};
+FileState file_state(const std::string &path)
+{
+    FileState s;
+    std::error_code ec;
+    s.mtime = std::filesystem::last_write_time(path, ec);
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (f != nullptr) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            s.bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    return s;
+}
+
+} // namespace
+
+TEST_F(Vkdb, ConcurrentUpdatesOfDifferentFieldsOfOneRecordLoseNothing)
+{
+    // 8 processes each change their own field of channel 5, 50 times, reading and writing back
+    // the whole record every time: without one transaction around read and write, a writer
+    // puts back a field another has just changed.
+    constexpr int k_processes = 8;
+    constexpr int k_rounds = 50;
+    in_processes(k_processes, [&](int p) {
+        int failures = 0;
+        for (int i = 1; i <= k_rounds; ++i)
+            failures += vkdb_update<SharedRecord>(db(), k_shared_kind, 5, [&](SharedRecord &r) {
+                            r.fields[p] = i;
+                            return true;
+                        }) != 0;
+        return failures;
+    });
+    SharedRecord got{};
+    ASSERT_EQ(vkdb_read(db(), k_shared_kind, 5, &got), 0);
+    EXPECT_EQ(got.channel, 5);
+    for (int p = 0; p < k_processes; ++p)
+        EXPECT_EQ(got.fields[p], k_rounds) << "field " << p;
+}
+
+TEST_F(Vkdb, AtomicWorkCommitsTogetherOrNotAtAll)
+{
+    const ChannelRecord a = channel_record(1, "a", 1);
+    const ChannelRecord b = channel_record(2, "b", 2);
+    // Refused work leaves nothing behind, including what its calls wrote before the refusal.
+    EXPECT_NE(vkdb_atomic(db(), [&] {
+                  vkdb_write(db(), k_channel_kind, &a);
+                  set_param_int(db(), "inside", 1);
+                  return false;
+              }),
+              0);
+    EXPECT_EQ(vkdb_count(db(), k_channel_kind), 0);
+    EXPECT_EQ(get_param_int(db(), "inside", -1), -1);
+
+    // Accepted work: every call inside sees the earlier ones and all of it is stored.
+    int seen = -1;
+    EXPECT_EQ(vkdb_atomic(db(), [&] {
+                  vkdb_write(db(), k_channel_kind, &a);
+                  vkdb_write(db(), k_channel_kind, &b);
+                  seen = vkdb_count(db(), k_channel_kind);
+                  return vkdb_atomic(db(), [&] { return set_param_int(db(), "nested", 7) == 0; }) == 0;
+              }),
+              0);
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(vkdb_count(db(), k_channel_kind), 2);
+    EXPECT_EQ(get_param_int(db(), "nested", -1), 7);
+
+    // vkdb_update of a missing record starts from a cleared one carrying the id; a change that
+    // returns false stores nothing.
+    EXPECT_NE(vkdb_update<ChannelRecord>(db(), k_channel_kind, 9, [](ChannelRecord &) { return false; }), 0);
+    EXPECT_EQ(vkdb_count(db(), k_channel_kind), 2);
+    EXPECT_EQ(vkdb_update<ChannelRecord>(db(), k_channel_kind, 9,
+                                         [](ChannelRecord &r) {
+                                             EXPECT_EQ(r.channel, 9);
+                                             r.value = 99;
+                                             return true;
+                                         }),
+              0);
+    ChannelRecord got{};
+    ASSERT_EQ(vkdb_read(db(), k_channel_kind, 9, &got), 0);
+    EXPECT_EQ(got.value, 99);
+}
+
+TEST_F(Vkdb, ReadsLeaveTheFilesAsTheyWereAndCreateNothing)
+{
+    ASSERT_EQ(set_param_int(db(), "max_cameras", 16), 0);
+    const ChannelRecord r = channel_record(3, "three", 3);
+    ASSERT_EQ(vkdb_write(db(), k_channel_kind, &r), 0);
+    vkdb_close_all();
+    const std::string file = g_root.dir + db_name;
+    const FileState before = file_state(file);
+    const FileState journal_before = file_state(file + "-journal");
+    std::filesystem::last_write_time(file, before.mtime - std::chrono::seconds(10));
+    const FileState aged = file_state(file);
+
+    // A reader in another process, as a request would be.
+    in_processes(1, [&](int) {
+        ChannelRecord got{};
+        int n = 0;
+        std::array<ChannelRecord, 4> all{};
+        char text[16];
+        return (get_param_int(db(), "max_cameras", 0) != 16) + (vkdb_read(db(), k_channel_kind, 3, &got) != 0) +
+               (vkdb_read_all(db(), k_channel_kind, all.data(), 4, &n) != 0 || n != 1) +
+               (get_param_value(db(), "nothing", text, sizeof text, "") != -1) + (check_param_key(db(), "max_cameras") != 0);
+    });
+    EXPECT_TRUE(file_state(file) == aged);
+    EXPECT_TRUE(file_state(file + "-journal") == journal_before);
+    EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(file + "-shm"));
+
+    // A read of a database that does not exist finds nothing and makes no file.
+    char text[8] = "x";
+    EXPECT_EQ(get_param_value("/mnt/nand/app/absent.db", "key", text, sizeof text, "d"), -1);
+    EXPECT_STREQ(text, "d");
+    EXPECT_FALSE(std::filesystem::exists(g_root.dir + "/mnt/nand/app/absent.db"));
+}
+
+TEST_F(Vkdb, TheJournalStaysEmptyBetweenWrites)
+{
+    // 1,000 writes of the same few keys and records: the file stays the size of its data and the
+    // journal is empty after each commit.
+    const std::string file = g_root.dir + db_name;
+    uintmax_t largest_journal = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const ChannelRecord r = channel_record(i % 8, "rotating", i);
+        ASSERT_EQ(vkdb_write(db(), k_channel_kind, &r), 0);
+        ASSERT_EQ(set_param_int(db(), "counter", i), 0);
+        largest_journal = std::max(largest_journal, std::filesystem::file_size(file + "-journal"));
+    }
+    EXPECT_EQ(largest_journal, 0u);
+    EXPECT_LT(std::filesystem::file_size(file), 64u * 1024);
+    EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+}
+
+TEST_F(Vkdb, AFileInWalModeIsTurnedBackOnce)
+{
+    // A database left in WAL mode by an older build: the next process to open it writes it back
+    // to a rollback journal, keeping its contents.
+    const std::string file = g_root.dir + db_name;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    {
+        sqlite3 *h = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h,
+                               "PRAGMA journal_mode=WAL;"
+                               "CREATE TABLE params(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                               "CREATE TABLE records(kind TEXT NOT NULL, tbl TEXT NOT NULL, id INTEGER NOT NULL,"
+                               " data BLOB NOT NULL, PRIMARY KEY(kind, tbl, id));"
+                               "INSERT INTO params VALUES('old', '41');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    EXPECT_EQ(get_param_int(db(), "old", 0), 41);
+    EXPECT_EQ(set_param_int(db(), "new", 42), 0);
+    vkdb_close_all();
+    FileState header = file_state(file);
+    ASSERT_GE(header.bytes.size(), 20u);
+    EXPECT_EQ(header.bytes[18], 1) << "write version: rollback journal";
+    EXPECT_EQ(header.bytes[19], 1) << "read version: rollback journal";
+    EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+    EXPECT_EQ(get_param_int(db(), "new", 0), 42);
+}
+
+TEST_F(Vkdb, AForkedChildUsesAConnectionOfItsOwn)
+{
+    // The parent has the file open when it forks; the child's writes go through its own
+    // connection and the parent sees them.
+    ASSERT_EQ(set_param_int(db(), "parent", 1), 0);
+    in_processes(1, [&](int) {
+        return (get_param_int(db(), "parent", 0) != 1) + (set_param_int(db(), "child", 2) != 0);
+    });
+    EXPECT_EQ(get_param_int(db(), "child", 0), 2);
+    EXPECT_EQ(set_param_int(db(), "parent", 3), 0);
+    EXPECT_EQ(get_param_int(db(), "parent", 0), 3);
+}

@@ -1,17 +1,17 @@
 // Exchange with the core daemon (see ipc.h).
 //
-// The waiter sleeps on a condition variable in 40 ms ticks and wakes as soon as an answer
-// builder has set g_callback_done, so an answered request costs the round trip. A send that
-// succeeded goes straight to waiting; only failed attempts are spaced 10 ms apart. When the
-// waiter gives up it closes the exchange under the same lock the callbacks run under, so an
-// answer arriving later writes nothing.
+// The channel runs without a receiving thread: after sending, the handler's own thread waits on
+// the socket until the wait limit (its 40 ms ticks added up) and hands each message to the module
+// callback, so an answered request costs the round trip and a notice costs one connect and one
+// send. A send that succeeded goes straight to waiting; only failed attempts are spaced 10 ms
+// apart. Once the waiter gives up (or an answer was written) nothing more is read, so a late
+// answer never writes a second one.
 #include "ipc.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <thread>
 #include <string>
 
 #include "json_answer.h"
@@ -23,9 +23,7 @@
 std::atomic<int> g_callback_done{0};
 
 namespace {
-std::mutex g_answer_lock;          // held while an answer builder runs
-std::condition_variable g_answer_cv;
-bool g_exchange_open = false;      // false once the waiter gave up or the channel closed
+bool g_exchange_open = false; // false once the waiter gave up or the channel closed
 
 constexpr int k_tick_ms = 40;
 constexpr int k_send_attempts = 3000;
@@ -60,11 +58,8 @@ int cgi_start_ipc(cgi_ipc_callback callback, int request_id, int payload_size, c
 {
     if (callback == nullptr)
         return -1;
-    {
-        std::lock_guard<std::mutex> hold(g_answer_lock);
-        g_exchange_open = true;
-    }
-    vk_sock_init(callback, 0, 3, VKSOCK_PATH);
+    g_exchange_open = true;
+    vk_sock_init(callback, VKSOCK_MODE_CALLER_RECEIVES, 3, VKSOCK_PATH);
     g_callback_done = 0;
 
     for (int attempt = 0; attempt < k_send_attempts; ++attempt) {
@@ -73,17 +68,17 @@ int cgi_start_ipc(cgi_ipc_callback callback, int request_id, int payload_size, c
         nvr_sleep_ms(k_retry_ms);
     }
     if (no_wait == 1) {
-        std::lock_guard<std::mutex> hold(g_answer_lock);
         g_exchange_open = false; // a notice has no answer to write
         return 0;
     }
 
-    // Poll in 40 ms ticks; an answer delivered through ipc_dispatch_answer wakes the waiter at once.
+    // Wait in 40 ms ticks; a message ends its tick early and goes to the callback (so a daemon
+    // sending other messages cannot hold the waiter past its limit either).
     const auto tick = std::chrono::microseconds(k_tick_ms * 1000L / nvr_time_scale());
     const int ticks = cgi_ipc_wait_ticks(request_id);
-    std::unique_lock<std::mutex> hold(g_answer_lock);
     for (int t = 0; t < ticks && g_callback_done == 0; ++t)
-        g_answer_cv.wait_for(hold, tick, [] { return g_callback_done != 0; });
+        if (vk_sock_receive(tick.count()) < 0)
+            std::this_thread::sleep_for(tick); // no channel: wait out the limit like a silent daemon
     if (g_callback_done == 0)
         g_exchange_open = false; // the handler answers with the error; later answers are dropped
     return 0;
@@ -91,10 +86,7 @@ int cgi_start_ipc(cgi_ipc_callback callback, int request_id, int payload_size, c
 
 int cgi_stop_ipc()
 {
-    {
-        std::lock_guard<std::mutex> hold(g_answer_lock);
-        g_exchange_open = false;
-    }
+    g_exchange_open = false;
     vk_sock_uninit();
     return 0;
 }
@@ -109,7 +101,6 @@ int ipc_dispatch_answer(const IpcAnswer *table, int rows, const uint32_t *header
         const IpcAnswer &row = table[i];
         if (row.response_id != response_id)
             continue;
-        std::lock_guard<std::mutex> hold(g_answer_lock);
         if (!g_exchange_open || g_callback_done != 0)
             return 0; // the process has its answer already
         const int size = row.record_size > 0 ? row.record_size : 1;
@@ -122,7 +113,6 @@ int ipc_dispatch_answer(const IpcAnswer *table, int rows, const uint32_t *header
         } else {
             row.builder(count, payload);
         }
-        g_answer_cv.notify_all();
         return 0;
     }
     return 0;

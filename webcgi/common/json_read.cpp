@@ -48,9 +48,6 @@ JsonMember json_value_int64(json_object *value, int64_t *out)
             return JsonMember::Invalid;
         number = json_object_get_int64(value);
         break;
-    case json_type_boolean:
-        number = json_object_get_boolean(value) ? 1 : 0;
-        break;
     case json_type_string:
         if (!decimal_text(json_object_get_string(value), &number))
             return JsonMember::Invalid;

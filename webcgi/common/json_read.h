@@ -7,9 +7,9 @@
 // an array or an object where a channel number belongs never reads as channel 0, and a number
 // outside the C type is never cut to fit.
 //
-// Integers: a JSON integer, a JSON boolean (0/1), or a text that is one whole decimal integer
-// ("12", "-3"; browsers sometimes send numbers as texts). Fractions, other texts, arrays, objects
-// are Invalid.
+// Integers: a JSON integer, or a text that is one whole decimal integer ("12", "-3"; browsers
+// sometimes send numbers as texts). Fractions, booleans, other texts, arrays and objects are
+// Invalid.
 // Texts: a JSON string, or a JSON integer in its decimal form. Other types are Invalid.
 #pragma once
 #include <cstdint>

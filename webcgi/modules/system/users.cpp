@@ -4,12 +4,11 @@
 //
 // Accounts are the user records of user_records.h, read and written whole; after each change
 // the core daemon is told (request 3505) so that it reloads them. Check-and-write sequences
-// (name unique, free slot, slot in use) hold an advisory lock so that two pages saving at once
-// cannot both take the same slot or the same name.
+// (name unique, free slot, slot in use) are one database transaction, so that two pages saving
+// at once cannot both take the same slot or the same name.
 #include "users.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <sys/stat.h>
 
 #include "ipc.h"
+#include "json_read.h"
 #include "json_answer.h"
 #include "nvr_path.h"
 #include "system.h"
@@ -32,17 +32,6 @@ constexpr int REQ_POE_PASSWORD_NOWAIT = 3267;
 constexpr int LOG_SUB_SETTINGS = 204;
 constexpr int LOG_PARAMETER_USER_ADDED = 921;
 constexpr int LOG_PARAMETER_USER_DELETED = 922;
-
-constexpr const char *k_user_lock = "/tmp/user_records.lock";
-
-// Holds the account lock for its lifetime (no lock when the file cannot be made).
-struct UserLock {
-    int descriptor;
-    UserLock() : descriptor(file_lock(k_user_lock)) {}
-    ~UserLock() { file_unlock(descriptor); }
-    UserLock(const UserLock &) = delete;
-    UserLock &operator=(const UserLock &) = delete;
-};
 
 void answer_text(const char *text) { cgi_writeback_webserver(CGI_TEXT, text); }
 
@@ -64,36 +53,7 @@ template <size_t N> bool member_text(json_object *body, const char *key, char (&
     return on_cgi_get_string_from_json(body, key, buffer, (int)N) == 0;
 }
 
-bool member_int(json_object *body, const char *key, int *value)
-{
-    return on_cgi_get_int_from_json(body, key, value) == 0;
-}
-
-// An account id or type: a JSON integer, or a text that is one whole decimal integer. Anything
-// else would read as 0 and select the administrator's slot.
-bool member_number(json_object *body, const char *key, int *value)
-{
-    json_object *member = nullptr;
-    if (!json_object_object_get_ex(body, key, &member))
-        return false;
-    if (json_object_is_type(member, json_type_int)) {
-        int64_t number = json_object_get_int64(member);
-        if (number < INT32_MIN || number > INT32_MAX)
-            return false;
-        *value = (int)number;
-        return true;
-    }
-    if (!json_object_is_type(member, json_type_string))
-        return false;
-    const char *text = json_object_get_string(member);
-    char *end = nullptr;
-    errno = 0;
-    long long number = std::strtoll(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || number < INT32_MIN || number > INT32_MAX)
-        return false;
-    *value = (int)number;
-    return true;
-}
+bool member_int(json_object *body, const char *key, int *value) { return json_member_int(body, key, value); }
 
 bool summary_valid(int value) { return value == -1 || value >= 0; }
 
@@ -141,11 +101,11 @@ bool name_taken(const char *name, int own_id)
 int check_user_info(json_object *body)
 {
     int type, permission, remote_permission;
-    if (!member_number(body, "type", &type) || type < 0 || type > USER_TYPE_MAX)
+    if (!member_int(body, "type", &type) || type < 0 || type > USER_TYPE_MAX)
         return -1;
-    if (!member_number(body, "permission", &permission) || !summary_valid(permission))
+    if (!member_int(body, "permission", &permission) || !summary_valid(permission))
         return -1;
-    if (!member_number(body, "remotePermission", &remote_permission) || !summary_valid(remote_permission))
+    if (!member_int(body, "remotePermission", &remote_permission) || !summary_valid(remote_permission))
         return -1;
     return 0;
 }
@@ -192,20 +152,21 @@ int on_set_user_add(const char *request)
     take_channels(body.get(), user, true);
     take_rights(body.get(), user);
 
-    {
-        UserLock lock;
-        // The page's rule looks the name up by its first 31 characters; the whole name is looked
-        // up too, so that two accounts never share a longer name.
+    // The page's rule looks the name up by its first 31 characters; the whole name is looked up
+    // too, so that two accounts never share a longer name.
+    const char *refusal = "FAILED_FULL";
+    const int stored = vkdb_atomic(VKDB_MAIN, [&] {
         char short_name[32] = "";
         copy_text(short_name, name);
         if (name_taken(short_name, -1) || name_taken(name, -1)) {
-            answer_text("SAMEUSER");
-            return 0;
+            refusal = "SAMEUSER";
+            return false;
         }
-        if (add_user(VKDB_MAIN, &user) != 0) {
-            answer_text("FAILED_FULL");
-            return 0;
-        }
+        return add_user(VKDB_MAIN, &user) == 0;
+    });
+    if (stored != 0) {
+        answer_text(refusal);
+        return 0;
     }
     cgi_send_notice(REQ_USERS_CHANGED, nullptr, 0);
     send_user_log(LOG_PARAMETER_USER_ADDED);
@@ -219,20 +180,20 @@ int on_set_user_modify(const char *request)
 {
     JsonPtr body = json_parse_object(request);
     int id = -1;
-    if (!body || !member_number(body.get(), "id", &id) || id < 0 || id >= USER_MAX_COUNT)
+    if (!body || !member_int(body.get(), "id", &id) || id < 0 || id >= USER_MAX_COUNT)
         return -1;
-    {
-        UserLock lock;
-        // Only an account in use can be changed: a free slot would come back as a new account
-        // with whatever the request carries.
+    // Only an account in use can be changed: a free slot would come back as a new account with
+    // whatever the request carries.
+    enum class Outcome { Changed, NoAccount, SameUser } outcome = Outcome::NoAccount;
+    const bool committed = vkdb_atomic(VKDB_MAIN, [&] {
         UserRecord user{};
         if (read_user(VKDB_MAIN, &user, id) != 0 || user.enable == 0)
-            return -1;
+            return false;
         char name[sizeof user.name] = "";
         if (member_text(body.get(), "name", name)) {
             if (name_taken(name, id)) {
-                answer_text("SAMEUSER");
-                return 0;
+                outcome = Outcome::SameUser;
+                return false;
             }
             set_user_field_text(user, user_field("name"), name);
         }
@@ -245,8 +206,15 @@ int on_set_user_modify(const char *request)
         take_rights(body.get(), user);
         take_channels(body.get(), user, false);
         user.id = id;
-        write_user(VKDB_MAIN, &user);
+        outcome = write_user(VKDB_MAIN, &user) == 0 ? Outcome::Changed : Outcome::NoAccount;
+        return outcome == Outcome::Changed;
+    }) == 0;
+    if (outcome == Outcome::SameUser) {
+        answer_text("SAMEUSER");
+        return 0;
     }
+    if (!committed)
+        return -1;
     send_users_changed(id);
     answer_text("OK");
     return 0;
@@ -256,16 +224,13 @@ int on_set_user_delete(const char *request)
 {
     JsonPtr body = json_parse_object(request);
     int id = -1, type = -1;
-    if (!body || !member_number(body.get(), "id", &id) || id < 0 || id >= USER_MAX_COUNT)
+    if (!body || !member_int(body.get(), "id", &id) || id < 0 || id >= USER_MAX_COUNT)
         return -1;
-    if (!member_number(body.get(), "type", &type) || type < 0 || type > USER_TYPE_MAX)
+    if (!member_int(body.get(), "type", &type) || type < 0 || type > USER_TYPE_MAX)
         return -1;
-    {
-        UserLock lock;
-        UserRecord cleared{};
-        cleared.id = id;
-        write_user(VKDB_MAIN, &cleared);
-    }
+    UserRecord cleared{};
+    cleared.id = id;
+    write_user(VKDB_MAIN, &cleared);
     send_users_changed(id);
     send_user_log(LOG_PARAMETER_USER_DELETED);
     answer_text("OK");

@@ -1,17 +1,30 @@
 // Config database on SQLite (see vkdb.h). Schema, the same in all three files:
 //   params(key TEXT PRIMARY KEY, value TEXT)
 //   records(kind TEXT, tbl TEXT, id INTEGER, data BLOB, PRIMARY KEY(kind, tbl, id))
-// Each call opens the file, runs in one transaction (BEGIN IMMEDIATE for writes, so that two
-// writers queue up instead of failing), and closes it. A busy file is waited for.
+//
+// Connections: one per file and process, opened at the first call that needs it and closed at
+// exit. A connection inherited through fork() is never used by the child (SQLite's locks belong
+// to the process that took them); the child opens its own.
+//
+// Journal: rollback journal, journal_mode=TRUNCATE, synchronous=FULL. A read takes a shared lock
+// and reads; it writes nothing (unlike WAL mode, whose shared-memory index every reader updates).
+// A commit syncs the journal, writes and syncs the file, truncates the journal and syncs it
+// again, so the write is on the flash when the call returns and the journal is empty between
+// transactions. A file found in WAL mode (made by an older build) is turned back once.
+//
+// Threads: the library is called from the main thread and from the daemon channel's receiving
+// thread; one recursive lock per process keeps a transaction on one thread at a time.
 #include "vkdb.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <mutex>
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "sandbox/nvr_path.h"
 
@@ -20,15 +33,26 @@ namespace {
 constexpr int k_busy_timeout_ms = 30000;
 constexpr int k_busy_retries = 200;
 
-// One open connection for the duration of a call.
-struct Db {
-    sqlite3 *handle = nullptr;
-    ~Db()
-    {
-        if (handle)
-            sqlite3_close_v2(handle);
-    }
+// Statements are compiled once per connection; the SQL texts are the literals below, so their
+// addresses name them.
+struct CachedStatement {
+    const char *sql;
+    sqlite3_stmt *st;
 };
+
+struct Connection {
+    std::string recorder_path;
+    sqlite3 *handle = nullptr;
+    pid_t owner = 0;              // the process that opened it
+    bool has_schema = false;
+    int depth = 0;                // > 0 inside a transaction
+    bool failed = false;          // a call inside the open transaction failed
+    std::vector<CachedStatement> statements;
+};
+
+std::recursive_mutex g_lock;
+std::vector<Connection *> g_connections;
+bool g_close_at_exit_registered = false;
 
 void make_parent_dirs(const std::string &path)
 {
@@ -49,72 +73,155 @@ bool exec(sqlite3 *db, const char *sql)
     return false;
 }
 
-bool open_db(const char *recorder_path, Db &db)
+// The first column of the first row of `sql` as text ("" when there is none).
+std::string query_text(sqlite3 *db, const char *sql)
 {
-    if (recorder_path == nullptr)
-        return false;
-    std::string path = nvr_path(recorder_path);
-    if (access(path.c_str(), F_OK) != 0)
-        make_parent_dirs(path);
-    if (sqlite3_open_v2(path.c_str(), &db.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_busy_timeout(db.handle, k_busy_timeout_ms);
-    // Keep the write-ahead log between calls instead of creating and deleting it every time.
-    int persist = 1;
-    sqlite3_file_control(db.handle, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    // Creating the schema is idempotent; journal_mode=WAL persists in the file once set.
-    static const char *schema =
-        "CREATE TABLE IF NOT EXISTS params(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS records(kind TEXT NOT NULL, tbl TEXT NOT NULL, id INTEGER NOT NULL,"
-        " data BLOB NOT NULL, PRIMARY KEY(kind, tbl, id));";
+    std::string out;
     sqlite3_stmt *st = nullptr;
-    bool have_schema = false;
-    if (sqlite3_prepare_v2(db.handle, "SELECT count(*) FROM sqlite_master WHERE name='records'", -1, &st, nullptr) ==
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_BUSY)
+        int attempts = 0;
+        while ((rc = sqlite3_step(st)) == SQLITE_BUSY && attempts++ < k_busy_retries)
             usleep(10000);
-        have_schema = rc == SQLITE_ROW && sqlite3_column_int(st, 0) > 0;
+        if (rc == SQLITE_ROW && sqlite3_column_text(st, 0) != nullptr)
+            out = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
     }
     sqlite3_finalize(st);
-    if (!have_schema) {
-        exec(db.handle, "PRAGMA journal_mode=WAL");
-        if (!exec(db.handle, schema))
-            return false;
-    }
-    return true;
+    return out;
 }
 
-// Runs `work` inside one transaction; a write transaction takes the write lock at its start.
-bool transaction(const char *file, bool write, const std::function<bool(sqlite3 *)> &work)
+void close_connection(Connection *c)
 {
-    Db db;
-    if (!open_db(file, db))
+    for (CachedStatement &s : c->statements)
+        sqlite3_finalize(s.st);
+    c->statements.clear();
+    if (c->handle)
+        sqlite3_close_v2(c->handle);
+    c->handle = nullptr;
+}
+
+void close_at_exit() { vkdb_close_all(); }
+
+// Opens the file. A missing file is created only for a write: a read of a database that does not
+// exist finds nothing and leaves no file behind.
+Connection *open_connection(const char *recorder_path, bool write)
+{
+    const std::string path = nvr_path(recorder_path);
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (access(path.c_str(), F_OK) != 0) {
+        if (!write)
+            return nullptr;
+        make_parent_dirs(path);
+        flags |= SQLITE_OPEN_CREATE;
+    }
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(handle);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(handle, k_busy_timeout_ms);
+    if (query_text(handle, "PRAGMA journal_mode") == "wal")
+        exec(handle, "PRAGMA journal_mode=DELETE"); // leaves WAL mode for good (a write, once)
+    exec(handle, "PRAGMA journal_mode=TRUNCATE");
+    exec(handle, "PRAGMA synchronous=FULL");
+
+    auto *c = new Connection;
+    c->recorder_path = recorder_path;
+    c->handle = handle;
+    c->owner = getpid();
+    c->has_schema = query_text(handle, "SELECT count(*) FROM sqlite_master WHERE name IN ('params','records')") == "2";
+    g_connections.push_back(c);
+    if (!g_close_at_exit_registered) {
+        g_close_at_exit_registered = true;
+        std::atexit(close_at_exit);
+    }
+    return c;
+}
+
+Connection *connection_for(const char *recorder_path, bool write)
+{
+    if (recorder_path == nullptr)
+        return nullptr;
+    const pid_t self = getpid();
+    for (Connection *c : g_connections)
+        if (c->owner == self && c->recorder_path == recorder_path)
+            return c;
+    return open_connection(recorder_path, write);
+}
+
+// Runs `work` as one transaction on the file's connection, or as part of the transaction that is
+// open on it. Reads outside a transaction run in SQLite's own statement transaction: one shared
+// lock, nothing written.
+template <typename Work> bool transaction(const char *file, bool write, Work &&work)
+{
+    std::lock_guard<std::recursive_mutex> hold(g_lock);
+    Connection *c = connection_for(file, write);
+    if (c == nullptr)
         return false;
-    if (!exec(db.handle, write ? "BEGIN IMMEDIATE" : "BEGIN"))
+    if (c->depth > 0) {
+        bool ok = (write || c->has_schema) && work(*c);
+        if (!ok && write)
+            c->failed = true;
+        return ok;
+    }
+    if (!write)
+        return c->has_schema && work(*c);
+
+    if (!exec(c->handle, "BEGIN IMMEDIATE"))
         return false;
-    bool ok = work(db.handle);
+    c->depth = 1;
+    c->failed = false;
+    bool ok = true;
+    if (!c->has_schema) {
+        ok = exec(c->handle,
+                  "CREATE TABLE IF NOT EXISTS params(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                  "CREATE TABLE IF NOT EXISTS records(kind TEXT NOT NULL, tbl TEXT NOT NULL, id INTEGER NOT NULL,"
+                  " data BLOB NOT NULL, PRIMARY KEY(kind, tbl, id));");
+        c->has_schema = ok;
+    }
+    ok = ok && work(*c) && !c->failed;
+    c->depth = 0;
     if (ok)
-        ok = exec(db.handle, "COMMIT");
-    if (!ok)
-        exec(db.handle, "ROLLBACK");
+        ok = exec(c->handle, "COMMIT");
+    if (!ok) {
+        exec(c->handle, "ROLLBACK");
+        // The schema may have been created by this rolled-back transaction.
+        c->has_schema = query_text(c->handle, "SELECT count(*) FROM sqlite_master WHERE name IN ('params','records')") == "2";
+    }
     return ok;
 }
 
-// A prepared statement that finalises itself; step() waits out a busy file.
+// A compiled statement of the connection, reset and unbound when it goes out of scope; step()
+// waits out a busy file.
 struct Stmt {
     sqlite3_stmt *st = nullptr;
-    Stmt(sqlite3 *db, const char *sql)
+    Stmt(Connection &c, const char *sql)
     {
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        for (const CachedStatement &s : c.statements)
+            if (s.sql == sql) {
+                st = s.st;
+                return;
+            }
+        if (sqlite3_prepare_v3(c.handle, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
             st = nullptr;
+            return;
+        }
+        c.statements.push_back({sql, st});
     }
-    ~Stmt() { sqlite3_finalize(st); }
+    ~Stmt()
+    {
+        if (st) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
     explicit operator bool() const { return st != nullptr; }
     Stmt &text(int i, const char *v)
     {
-        sqlite3_bind_text(st, i, v ? v : "", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, i, v ? v : "", -1, SQLITE_STATIC);
         return *this;
     }
     Stmt &integer(int i, int64_t v)
@@ -124,24 +231,36 @@ struct Stmt {
     }
     Stmt &blob(int i, const void *data, int size)
     {
-        sqlite3_bind_blob(st, i, data, size, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(st, i, data, size, SQLITE_STATIC);
         return *this;
     }
     int step()
     {
         int rc;
         int attempts = 0;
-        while ((rc = sqlite3_step(st)) == SQLITE_BUSY && attempts++ < k_busy_retries)
+        while ((rc = sqlite3_step(st)) == SQLITE_BUSY && attempts++ < k_busy_retries) {
+            sqlite3_reset(st);
             usleep(10000);
+        }
         return rc;
     }
 };
 
+constexpr const char *k_sql_param_get = "SELECT value FROM params WHERE key=?";
+constexpr const char *k_sql_param_probe = "SELECT 1 FROM params WHERE key=?";
+constexpr const char *k_sql_param_put = "INSERT OR REPLACE INTO params(key, value) VALUES(?, ?)";
+constexpr const char *k_sql_record_get = "SELECT data FROM records WHERE kind=? AND tbl=? AND id=?";
+constexpr const char *k_sql_record_all = "SELECT data FROM records WHERE kind=? AND tbl=? ORDER BY id";
+constexpr const char *k_sql_record_put = "INSERT OR REPLACE INTO records(kind, tbl, id, data) VALUES(?, ?, ?, ?)";
+constexpr const char *k_sql_record_delete = "DELETE FROM records WHERE kind=? AND tbl=? AND id=?";
+constexpr const char *k_sql_record_delete_all = "DELETE FROM records WHERE kind=? AND tbl=?";
+constexpr const char *k_sql_record_count = "SELECT count(*) FROM records WHERE kind=? AND tbl=?";
+
 bool get_param_text(const char *db, const char *key, std::string &out)
 {
     bool found = false;
-    transaction(db, false, [&](sqlite3 *h) {
-        Stmt s(h, "SELECT value FROM params WHERE key=?");
+    transaction(db, false, [&](Connection &c) {
+        Stmt s(c, k_sql_param_get);
         if (!s)
             return false;
         s.text(1, key);
@@ -160,15 +279,17 @@ bool put_param(const char *db, const char *key, const char *value, bool must_exi
     if (key == nullptr || value == nullptr)
         return false;
     bool stored = false;
-    transaction(db, true, [&](sqlite3 *h) {
-        Stmt probe(h, "SELECT 1 FROM params WHERE key=?");
-        if (!probe)
-            return false;
-        probe.text(1, key);
-        bool exists = probe.step() == SQLITE_ROW;
-        if ((must_exist && !exists) || (must_be_new && exists))
-            return true;
-        Stmt s(h, "INSERT OR REPLACE INTO params(key, value) VALUES(?, ?)");
+    transaction(db, true, [&](Connection &c) {
+        if (must_exist || must_be_new) {
+            Stmt probe(c, k_sql_param_probe);
+            if (!probe)
+                return false;
+            probe.text(1, key);
+            bool exists = probe.step() == SQLITE_ROW;
+            if ((must_exist && !exists) || (must_be_new && exists))
+                return true;
+        }
+        Stmt s(c, k_sql_param_put);
         if (!s)
             return false;
         s.text(1, key).text(2, value);
@@ -181,24 +302,37 @@ bool put_param(const char *db, const char *key, const char *value, bool must_exi
 int32_t record_id(const VkdbKind &kind, const void *record)
 {
     int32_t id = 0;
-    std::memcpy(&id, static_cast<const char *>(record) + kind.id_offset, sizeof id);
+    if (kind.id_offset + sizeof id <= kind.size)
+        std::memcpy(&id, static_cast<const char *>(record) + kind.id_offset, sizeof id);
     return id;
 }
 
-bool store_record(sqlite3 *h, const VkdbKind &kind, const char *table, int id, const void *record)
+bool store_record(Connection &c, const VkdbKind &kind, const char *table, int id, const void *record)
 {
-    Stmt s(h, "INSERT OR REPLACE INTO records(kind, tbl, id, data) VALUES(?, ?, ?, ?)");
+    std::string copy; // outlives the statement that binds it
+    Stmt s(c, k_sql_record_put);
     if (!s)
         return false;
+    s.text(1, kind.name).text(2, table).integer(3, id);
     if (kind.id_offset + sizeof(int32_t) <= kind.size && record_id(kind, record) != id) {
-        std::string copy(static_cast<const char *>(record), kind.size);
+        copy.assign(static_cast<const char *>(record), kind.size);
         int32_t v = id;
         std::memcpy(copy.data() + kind.id_offset, &v, sizeof v);
-        s.text(1, kind.name).text(2, table).integer(3, id).blob(4, copy.data(), static_cast<int>(kind.size));
+        s.blob(4, copy.data(), static_cast<int>(kind.size));
     } else {
-        s.text(1, kind.name).text(2, table).integer(3, id).blob(4, record, static_cast<int>(kind.size));
+        s.blob(4, record, static_cast<int>(kind.size));
     }
     return s.step() == SQLITE_DONE;
+}
+
+// Copies a stored blob into a record of the kind's size, zero-filling what the blob lacks.
+void fill_record(void *record, const VkdbKind &kind, sqlite3_stmt *st)
+{
+    const void *data = sqlite3_column_blob(st, 0);
+    const size_t bytes = static_cast<size_t>(sqlite3_column_bytes(st, 0));
+    std::memset(record, 0, kind.size);
+    if (data != nullptr)
+        std::memcpy(record, data, bytes < kind.size ? bytes : kind.size);
 }
 
 } // namespace
@@ -250,17 +384,13 @@ int vkdb_read(const char *db, const VkdbKind &kind, int id, void *record, const 
     if (record == nullptr)
         return -1;
     bool found = false;
-    transaction(db, false, [&](sqlite3 *h) {
-        Stmt s(h, "SELECT data FROM records WHERE kind=? AND tbl=? AND id=?");
+    transaction(db, false, [&](Connection &c) {
+        Stmt s(c, k_sql_record_get);
         if (!s)
             return false;
         s.text(1, kind.name).text(2, table).integer(3, id);
         if (s.step() == SQLITE_ROW) {
-            const void *data = sqlite3_column_blob(s.st, 0);
-            int n = sqlite3_column_bytes(s.st, 0);
-            std::memset(record, 0, kind.size);
-            if (data && n > 0)
-                std::memcpy(record, data, static_cast<size_t>(n) < kind.size ? static_cast<size_t>(n) : kind.size);
+            fill_record(record, kind, s.st);
             found = true;
         }
         return true;
@@ -271,18 +401,13 @@ int vkdb_read(const char *db, const VkdbKind &kind, int id, void *record, const 
 int vkdb_read_all(const char *db, const VkdbKind &kind, void *array, int max, int *count, const char *table)
 {
     int n = 0;
-    bool ok = transaction(db, false, [&](sqlite3 *h) {
-        Stmt s(h, "SELECT data FROM records WHERE kind=? AND tbl=? ORDER BY id");
+    bool ok = transaction(db, false, [&](Connection &c) {
+        Stmt s(c, k_sql_record_all);
         if (!s)
             return false;
         s.text(1, kind.name).text(2, table);
         while (n < max && s.step() == SQLITE_ROW) {
-            char *slot = static_cast<char *>(array) + static_cast<size_t>(n) * kind.size;
-            const void *data = sqlite3_column_blob(s.st, 0);
-            size_t bytes = static_cast<size_t>(sqlite3_column_bytes(s.st, 0));
-            std::memset(slot, 0, kind.size);
-            if (data)
-                std::memcpy(slot, data, bytes < kind.size ? bytes : kind.size);
+            fill_record(static_cast<char *>(array) + static_cast<size_t>(n) * kind.size, kind, s.st);
             ++n;
         }
         return true;
@@ -303,13 +428,13 @@ int vkdb_write_id(const char *db, const VkdbKind &kind, int id, const void *reco
 {
     if (record == nullptr)
         return -1;
-    return transaction(db, true, [&](sqlite3 *h) { return store_record(h, kind, table, id, record); }) ? 0 : -1;
+    return transaction(db, true, [&](Connection &c) { return store_record(c, kind, table, id, record); }) ? 0 : -1;
 }
 
 int vkdb_delete(const char *db, const VkdbKind &kind, int id, const char *table)
 {
-    return transaction(db, true, [&](sqlite3 *h) {
-               Stmt s(h, "DELETE FROM records WHERE kind=? AND tbl=? AND id=?");
+    return transaction(db, true, [&](Connection &c) {
+               Stmt s(c, k_sql_record_delete);
                if (!s)
                    return false;
                s.text(1, kind.name).text(2, table).integer(3, id);
@@ -321,8 +446,8 @@ int vkdb_delete(const char *db, const VkdbKind &kind, int id, const char *table)
 
 int vkdb_delete_all(const char *db, const VkdbKind &kind, const char *table)
 {
-    return transaction(db, true, [&](sqlite3 *h) {
-               Stmt s(h, "DELETE FROM records WHERE kind=? AND tbl=?");
+    return transaction(db, true, [&](Connection &c) {
+               Stmt s(c, k_sql_record_delete_all);
                if (!s)
                    return false;
                s.text(1, kind.name).text(2, table);
@@ -336,10 +461,10 @@ int vkdb_copy(const char *db, const VkdbKind &kind, const void *record, uint64_t
 {
     if (record == nullptr)
         return -1;
-    return transaction(db, true, [&](sqlite3 *h) {
+    return transaction(db, true, [&](Connection &c) {
                for (int ch = 0; ch < 64; ++ch)
                    if ((mask >> ch) & 1u)
-                       if (!store_record(h, kind, table, ch, record))
+                       if (!store_record(c, kind, table, ch, record))
                            return false;
                return true;
            })
@@ -350,8 +475,8 @@ int vkdb_copy(const char *db, const VkdbKind &kind, const void *record, uint64_t
 int vkdb_count(const char *db, const VkdbKind &kind, const char *table)
 {
     int n = 0;
-    transaction(db, false, [&](sqlite3 *h) {
-        Stmt s(h, "SELECT count(*) FROM records WHERE kind=? AND tbl=?");
+    transaction(db, false, [&](Connection &c) {
+        Stmt s(c, k_sql_record_count);
         if (!s)
             return false;
         s.text(1, kind.name).text(2, table);
@@ -364,7 +489,19 @@ int vkdb_count(const char *db, const VkdbKind &kind, const char *table)
 
 int vkdb_atomic(const char *db, const std::function<bool()> &work)
 {
-    return work() ? 0 : -1;
+    return transaction(db, true, [&](Connection &) { return work(); }) ? 0 : -1;
 }
 
-void vkdb_close_all() {}
+void vkdb_close_all()
+{
+    std::lock_guard<std::recursive_mutex> hold(g_lock);
+    const pid_t self = getpid();
+    for (Connection *c : g_connections) {
+        // A connection inherited from the parent is dropped without closing it: closing could
+        // release the parent's locks on the file.
+        if (c->owner == self)
+            close_connection(c);
+        delete c;
+    }
+    g_connections.clear();
+}

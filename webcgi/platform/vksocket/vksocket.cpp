@@ -1,12 +1,13 @@
 // Daemon channel over a Unix-domain stream socket (wire format in vksocket.h). One channel per
-// process at a time: vk_sock_init connects and starts the receiving thread, vk_sock_uninit
-// closes the socket and joins the thread, so no callback runs after it returns.
+// process at a time: vk_sock_init connects (and in thread mode starts the receiving thread),
+// vk_sock_uninit closes the socket and joins the thread, so no callback runs after it returns.
 #include "vksocket.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,6 +24,7 @@ struct Channel {
     std::string path;
     vk_sock_callback callback = nullptr;
     std::thread receiver;
+    bool caller_receives = false; // no receiving thread: vk_sock_receive
     uint32_t sequence = 0;
 };
 Channel g_channel;
@@ -92,7 +94,7 @@ void receive_loop(int fd, vk_sock_callback callback)
 
 void start_receiver()
 {
-    if (g_channel.fd >= 0 && !g_channel.receiver.joinable())
+    if (g_channel.fd >= 0 && !g_channel.caller_receives && !g_channel.receiver.joinable())
         g_channel.receiver = std::thread(receive_loop, g_channel.fd, g_channel.callback);
 }
 
@@ -144,11 +146,12 @@ int vksock_server_listen(const std::string &path)
     return fd;
 }
 
-int vk_sock_init(vk_sock_callback callback, int, int, const char *path)
+int vk_sock_init(vk_sock_callback callback, int mode, int, const char *path)
 {
     vk_sock_uninit();
     std::lock_guard<std::mutex> hold(g_channel.lock);
     g_channel.callback = callback;
+    g_channel.caller_receives = mode == VKSOCK_MODE_CALLER_RECEIVES;
     g_channel.path = nvr_path(path ? path : VKSOCK_PATH);
     g_channel.fd = connect_to(g_channel.path);
     start_receiver();
@@ -170,6 +173,34 @@ int vk_sock_send_msg(int, int msg_id, const void *payload, int size, uint64_t)
         start_receiver();
     }
     return vksock_write_message(g_channel.fd, msg_id, payload, static_cast<uint32_t>(size), ++g_channel.sequence);
+}
+
+int vk_sock_receive(long timeout_us)
+{
+    int fd;
+    vk_sock_callback callback;
+    {
+        std::lock_guard<std::mutex> hold(g_channel.lock);
+        fd = g_channel.fd;
+        callback = g_channel.callback;
+    }
+    if (fd < 0)
+        return -1;
+    pollfd readable{fd, POLLIN, 0};
+    timespec wait{timeout_us / 1000000, (timeout_us % 1000000) * 1000};
+    if (timeout_us < 0)
+        wait = {0, 0};
+    int ready;
+    while ((ready = ppoll(&readable, 1, &wait, nullptr)) < 0 && errno == EINTR) {
+    }
+    if (ready == 0)
+        return 0;
+    VkMessage m;
+    if (ready < 0 || vksock_read_message(fd, m) != 1)
+        return -1;
+    if (callback)
+        callback(nullptr, m.header, m.payload.data()); // data() is never null
+    return 1;
 }
 
 int vk_sock_uninit()

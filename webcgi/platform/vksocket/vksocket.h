@@ -13,9 +13,12 @@
 // A receiver that meets a bad magic or an absurd length (> VKSOCK_MAX_PAYLOAD) drops the
 // connection.
 //
-// Client side (webcgi): vk_sock_init connects and starts a receiving thread that calls the
-// callback once per message with (context, header words, payload). The payload pointer is never
-// null for a received message: an empty payload is delivered as a valid pointer with length 0.
+// Client side: vk_sock_init connects and, in mode VKSOCK_MODE_THREAD, starts a receiving thread
+// that calls the callback once per message with (context, header words, payload). In mode
+// VKSOCK_MODE_CALLER_RECEIVES no thread is started: the caller waits for messages with
+// vk_sock_receive, which calls the callback on the caller's thread (webcgi does this: one request,
+// one answer, and a thread would cost more than the exchange). The payload pointer is never null
+// for a received message: an empty payload is delivered as a valid pointer with length 0.
 // Server side (coresim, tests): vksock_server_* below.
 #pragma once
 #include <cstdint>
@@ -31,7 +34,13 @@ constexpr const char *VKSOCK_PATH = "/var/run/vksocket";
 
 typedef int (*vk_sock_callback)(void *context, const uint32_t *header, const void *payload);
 
+constexpr int VKSOCK_MODE_THREAD = 0;
+constexpr int VKSOCK_MODE_CALLER_RECEIVES = 1;
+
 int vk_sock_init(vk_sock_callback callback, int mode, int type, const char *path);
+// VKSOCK_MODE_CALLER_RECEIVES: waits up to `timeout_us` microseconds for one message and hands it
+// to the callback. 1 a message was handled, 0 none came in time, -1 the channel is closed.
+int vk_sock_receive(long timeout_us);
 int vk_sock_send_msg(int target, int msg_id, const void *payload, int size, uint64_t flags);
 int vk_sock_uninit();
 
