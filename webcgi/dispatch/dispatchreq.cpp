@@ -2,7 +2,10 @@
 // dispatchreq.h). A linear scan per request is enough: each process serves one request.
 #include "dispatchreq.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "web_utils.h"
 
@@ -14,7 +17,15 @@ struct WebResTable {
 };
 WebResTable g_webres; // static storage: zero before any constructor runs
 
-bool same_code(const char *a, const char *b) { return std::strncmp(a, b, sizeof(WebReqEntry::code)) == 0; }
+// A code as one comparable value: its characters up to the first NUL, zero-padded.
+using CodeKey = std::array<char, sizeof(WebReqEntry::code)>;
+CodeKey code_key(const char *code)
+{
+    CodeKey key{};
+    for (size_t i = 0; i < key.size() && code[i] != '\0'; ++i)
+        key[i] = code[i];
+    return key;
+}
 } // namespace
 
 int WebResRegister(const WebReqEntry *entries, int count)
@@ -40,22 +51,29 @@ int WebResRegister(const WebReqEntry *entries, int count)
     return 0;
 }
 
+namespace {
+void free_slot(int slot)
+{
+    std::memset(&g_webres.slots[slot], 0, sizeof(WebReqEntry));
+    g_webres.used[slot] = 0;
+    --g_webres.count;
+}
+} // namespace
+
 int WebResUnregister(const WebReqEntry *entries, int count)
 {
     if (entries == nullptr || count <= 0)
         return -1;
-    for (int slot = 0; slot < MAX_WEBREQ_COUNT; ++slot) {
-        if (!g_webres.used[slot])
-            continue;
-        for (int i = 0; i < count; ++i) {
-            if (same_code(g_webres.slots[slot].code, entries[i].code)) {
-                std::memset(&g_webres.slots[slot], 0, sizeof(WebReqEntry));
-                g_webres.used[slot] = 0;
-                --g_webres.count;
-                break;
-            }
-        }
-    }
+    // Every process empties the table at exit, so this must not cost codes x codes: the codes to
+    // free are sorted once and each used slot is looked up among them.
+    std::vector<CodeKey> keys;
+    keys.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        keys.push_back(code_key(entries[i].code));
+    std::sort(keys.begin(), keys.end());
+    for (int slot = 0; slot < MAX_WEBREQ_COUNT; ++slot)
+        if (g_webres.used[slot] && std::binary_search(keys.begin(), keys.end(), code_key(g_webres.slots[slot].code)))
+            free_slot(slot);
     return 0;
 }
 

@@ -73,21 +73,14 @@ bool exec(sqlite3 *db, const char *sql)
     return false;
 }
 
-// The first column of the first row of `sql` as text ("" when there is none).
-std::string query_text(sqlite3 *db, const char *sql)
+// Both tables exist. Loads the schema, which the first statement would load anyway, without
+// compiling a query for it.
+bool schema_present(sqlite3 *db)
 {
-    std::string out;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
-        int rc;
-        int attempts = 0;
-        while ((rc = sqlite3_step(st)) == SQLITE_BUSY && attempts++ < k_busy_retries)
-            usleep(10000);
-        if (rc == SQLITE_ROW && sqlite3_column_text(st, 0) != nullptr)
-            out = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-    }
-    sqlite3_finalize(st);
-    return out;
+    return sqlite3_table_column_metadata(db, "main", "params", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr) == SQLITE_OK &&
+           sqlite3_table_column_metadata(db, "main", "records", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr) == SQLITE_OK;
 }
 
 void close_connection(Connection *c)
@@ -120,16 +113,15 @@ Connection *open_connection(const char *recorder_path, bool write)
         return nullptr;
     }
     sqlite3_busy_timeout(handle, k_busy_timeout_ms);
-    if (query_text(handle, "PRAGMA journal_mode") == "wal")
-        exec(handle, "PRAGMA journal_mode=DELETE"); // leaves WAL mode for good (a write, once)
-    exec(handle, "PRAGMA journal_mode=TRUNCATE");
-    exec(handle, "PRAGMA synchronous=FULL");
+    // On a file in WAL mode the first pragma writes it back to a rollback journal (once); on any
+    // other it only sets this connection's mode.
+    exec(handle, "PRAGMA journal_mode=TRUNCATE;PRAGMA synchronous=FULL");
 
     auto *c = new Connection;
     c->recorder_path = recorder_path;
     c->handle = handle;
     c->owner = getpid();
-    c->has_schema = query_text(handle, "SELECT count(*) FROM sqlite_master WHERE name IN ('params','records')") == "2";
+    c->has_schema = schema_present(handle);
     g_connections.push_back(c);
     if (!g_close_at_exit_registered) {
         g_close_at_exit_registered = true;
@@ -186,7 +178,7 @@ template <typename Work> bool transaction(const char *file, bool write, Work &&w
     if (!ok) {
         exec(c->handle, "ROLLBACK");
         // The schema may have been created by this rolled-back transaction.
-        c->has_schema = query_text(c->handle, "SELECT count(*) FROM sqlite_master WHERE name IN ('params','records')") == "2";
+        c->has_schema = schema_present(c->handle);
     }
     return ok;
 }
