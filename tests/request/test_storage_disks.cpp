@@ -327,7 +327,8 @@ TEST_F(FormatTest, NoAnswerGivesTheJsonErrorAndStillLogs)
 
 TEST_F(FormatTest, RefusesPortsOutsideTheRange)
 {
-    for (const char *port : {"37", "-1", "99999999999999999999"}) {
+    // 4294967299 cut to 32 bits would be port 3.
+    for (const char *port : {"37", "-1", "99999999999999999999", "4294967299"}) {
         CgiResult r = get("/6102", port, status_line(3434, 0));
         EXPECT_EQ(r.out, "") << port;
         EXPECT_TRUE(r.daemon.empty()) << port;
@@ -463,6 +464,23 @@ TEST_F(DiskRemoveTest, RefusesBadJsonOnly)
     EXPECT_EQ(r.out, kTextHeader + "OK");
     EXPECT_EQ(r.payloads(3496), std::vector<std::string>{word_bytes(0)});
     expect_logs(r, {expected_log(224, 900, 0)});
+}
+
+using DiskBadMemberTest = BadMemberTest;
+
+TEST_F(DiskBadMemberTest, WrongTypesAndNumbersBeyondThirtyTwoBitsActAsMissingMembers)
+{
+    const std::string smart_passed = answer_line(3403, bytes_of(smart("PASSED")));
+    const std::string removals = status_line(3421, 0) + status_line(3508, 0) + status_line(3496, 0);
+    expect_as_missing({
+        {"/6101", "{\"portId\": @, \"property\": 1, \"group\": 2}", "{\"property\": 1, \"group\": 2}"},
+        {"/6101", "{\"portId\": 3, \"property\": @, \"group\": 2}", "{\"portId\": 3, \"group\": 2}"},
+        {"/6101", "{\"portId\": 3, \"property\": 0, \"group\": @}", "{\"portId\": 3, \"property\": 0}"},
+        {"/6206", "{\"num\": 2, \"port\": [4, @]}", "{\"num\": 2, \"port\": [4]}", smart_passed},
+        {"/6206", "{\"num\": @, \"port\": [4]}", "{\"port\": [4]}", smart_passed},
+        {"/6207", "{\"port\": @, \"hddType\": 4}", "{\"hddType\": 4}", removals},
+        {"/6207", "{\"port\": 3, \"hddType\": @}", "{\"port\": 3}", removals},
+    });
 }
 
 } // namespace

@@ -168,4 +168,16 @@ TEST_F(EsataTest, RecorderAnswersBackupExportAndFormat)
     EXPECT_EQ(recorder(CgiRequest::get("/6102", "1")), kTextHeader + "OK");
 }
 
+using EsataBadMemberTest = BadMemberTest;
+
+TEST_F(EsataBadMemberTest, WrongTypesAndNumbersBeyondThirtyTwoBitsActAsMissingMembers)
+{
+    expect_as_missing({
+        {"/6221", "{\"stopBackup\": @, \"enable\": 1, \"port\": 5}", "{\"enable\": 1, \"port\": 5}",
+         status_line(1316, 0)},
+        {"/6221", "{\"enable\": 1, \"port\": @}", "{\"enable\": 1}", status_line(1316, 0)},
+        {"/6224", "{\"port\": @}", "{}", status_line(3535, 0), {"37"}},
+    });
+}
+
 } // namespace

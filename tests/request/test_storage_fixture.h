@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modules/storage/storage_records.h"
@@ -14,6 +15,12 @@
 
 // No-answer cases wait the full limit: scaled so that even 15000 ticks pass in well under a second.
 constexpr long kFastTimeout = 20000;
+// A request whose answer the replay script holds waits only for coresim to send it; at the fast
+// scale the 1000 ticks of most requests last a couple of milliseconds, which a busy machine
+// overruns. 1000 ticks last 0.2 s at this scale.
+constexpr long kAnsweredTimeout = 200;
+// The scale for a request: fast when nothing is scripted to answer it.
+constexpr long kAutoTimeout = -1;
 
 inline std::string bytes_of(const void *data, size_t size) { return std::string(static_cast<const char *>(data), size); }
 template <typename T> std::string bytes_of(const T &record) { return bytes_of(&record, sizeof(T)); }
@@ -26,6 +33,23 @@ inline std::string answer_line(int request_id, const std::string &payload)
            (payload.empty() ? std::string("-") : to_hex(payload)) + "\n";
 }
 inline std::string status_line(int request_id, int32_t status) { return answer_line(request_id, word_bytes(status)); }
+
+// A configured disk record as the network-disk pages store it.
+inline DiskConfigRecord config_disk(int port, int type, const char *vendor, const char *address, const char *directory,
+                                    const char *user = "", const char *password = "", int enable = 1)
+{
+    DiskConfigRecord disk{};
+    disk.port = port;
+    disk.enable = enable;
+    disk.disk_type = type;
+    disk.property = 1;
+    copy_text(disk.vendor, vendor);
+    copy_text(disk.address, address);
+    copy_text(disk.directory, directory);
+    copy_text(disk.user_name, user);
+    copy_text(disk.password, password);
+    return disk;
+}
 
 // One sandbox per test suite (making one costs seconds); each test starts from the storage state
 // of a fresh sandbox: no disk records, the sixteen unnamed groups, no eSATA backup record and the
@@ -40,7 +64,9 @@ struct StorageTest : ::testing::Test {
     }
     Sandbox &box = *shared;
 
-    void SetUp() override
+    void SetUp() override { reset_storage(); }
+
+    void reset_storage()
     {
         const std::string file = db();
         vkdb_delete_all(file.c_str(), k_disk_kind);
@@ -67,20 +93,26 @@ struct StorageTest : ::testing::Test {
         EXPECT_EQ(result.status, 0) << request.code << ": " << result.err;
         return result;
     }
+    static long scale_for(const std::string &replay, long time_scale)
+    {
+        if (time_scale != kAutoTimeout)
+            return time_scale;
+        return replay.empty() ? kFastTimeout : kAnsweredTimeout;
+    }
     CgiResult post(const std::string &code, const std::string &json, const std::string &replay = "",
-                   long time_scale = kFastTimeout)
+                   long time_scale = kAutoTimeout)
     {
         CgiRequest request = CgiRequest::post_json(code, json);
         request.replay = replay;
-        request.time_scale = time_scale;
+        request.time_scale = scale_for(replay, time_scale);
         return run(request);
     }
     CgiResult get(const std::string &code, const std::string &query = "", const std::string &replay = "",
-                  long time_scale = kFastTimeout)
+                  long time_scale = kAutoTimeout)
     {
         CgiRequest request = CgiRequest::get(code, query);
         request.replay = replay;
-        request.time_scale = time_scale;
+        request.time_scale = scale_for(replay, time_scale);
         return run(request);
     }
 
@@ -105,24 +137,85 @@ struct StorageTest : ::testing::Test {
         read_group(db().c_str(), &group, id);
         return group;
     }
+    // Everything the storage handlers store: disk records, the eSATA backup record, groups and
+    // the storage parameters, as one text to compare.
+    std::string storage_state() const
+    {
+        const std::string file = db();
+        DiskConfigRecord disks[64] = {};
+        int disk_records = 0;
+        vkdb_read_all(file.c_str(), k_disk_kind, disks, 64, &disk_records);
+        GroupRecord groups[STORAGE_MAX_GROUPS] = {};
+        int group_records = 0;
+        read_groups(file.c_str(), groups, &group_records);
+        EsataAutoBackupRecord backup{};
+        int has_backup = read_esata_auto_backup(file.c_str(), &backup);
+        return to_hex(disks, sizeof(DiskConfigRecord) * static_cast<size_t>(disk_records)) + "|" +
+               to_hex(groups, sizeof(GroupRecord) * static_cast<size_t>(group_records)) + "|" +
+               std::to_string(has_backup) + hex_of(backup) + "|" + std::to_string(param("group_mode", -1)) + "|" +
+               std::to_string(param("raidmode", -1));
+    }
 };
 
-// A configured disk record as the network-disk pages store it.
-inline DiskConfigRecord config_disk(int port, int type, const char *vendor, const char *address, const char *directory,
-                                    const char *user = "", const char *password = "", int enable = 1)
-{
-    DiskConfigRecord disk{};
-    disk.port = port;
-    disk.enable = enable;
-    disk.disk_type = type;
-    disk.property = 1;
-    copy_text(disk.vendor, vendor);
-    copy_text(disk.address, address);
-    copy_text(disk.directory, directory);
-    copy_text(disk.user_name, user);
-    copy_text(disk.password, password);
-    return disk;
-}
+// A request member holding a value of the wrong JSON type, or a number its C type cannot hold,
+// must do exactly what the request does without that member: same answer, same daemon messages,
+// same stored state. `with` holds "@" where the value goes; `without` is the request without the
+// member. Each request runs on the same stored state: a configured network disk on port 3 in
+// group 6 and an eSATA backup record.
+struct BadMemberCase {
+    const char *code;
+    std::string with;
+    std::string without;
+    std::string replay = "";
+    std::vector<std::string> more_values = {}; // out-of-range values for this member
+    std::vector<std::string> values = {};      // in place of kBadMemberValues (text members)
+};
+
+// 4294967299 is 2^32 + 3: a number cut to 32 bits would read as 3.
+inline const std::vector<std::string> kBadMemberValues = {"\"abc\"", "[1, 2]", "{\"n\": 3}", "null",
+                                                          "2.5", "4294967299", "-4294967293"};
+
+struct BadMemberTest : StorageTest {
+    struct Outcome {
+        std::string out;
+        std::vector<std::pair<int, std::string>> daemon;
+        std::string state;
+    };
+    Outcome outcome(const BadMemberCase &c, const std::string &body)
+    {
+        reset_storage();
+        DiskConfigRecord nfs = config_disk(3, DISK_TYPE_NFS, "nas", "10.0.0.3", "/rec", "user", "pw");
+        nfs.group = 6;
+        put_disk(nfs);
+        EsataAutoBackupRecord backup{};
+        backup.enable = 1;
+        backup.port = 17;
+        copy_text(backup.channel, "1111");
+        EXPECT_EQ(write_esata_auto_backup(db().c_str(), &backup), 0);
+        CgiResult result = post(c.code, body, c.replay);
+        Outcome o{result.out, {}, storage_state()};
+        for (const DaemonMessage &message : result.daemon)
+            o.daemon.emplace_back(message.id, message.payload);
+        return o;
+    }
+    void expect_as_missing(const std::vector<BadMemberCase> &cases)
+    {
+        for (const BadMemberCase &c : cases) {
+            const Outcome missing = outcome(c, c.without);
+            std::vector<std::string> values = c.values.empty() ? kBadMemberValues : c.values;
+            values.insert(values.end(), c.more_values.begin(), c.more_values.end());
+            for (const std::string &value : values) {
+                std::string body = c.with;
+                body.replace(body.find('@'), 1, value);
+                SCOPED_TRACE(std::string(c.code) + " " + body);
+                const Outcome bad = outcome(c, body);
+                EXPECT_EQ(bad.out, missing.out);
+                EXPECT_EQ(bad.daemon, missing.daemon);
+                EXPECT_EQ(bad.state, missing.state);
+            }
+        }
+    }
+};
 
 // The operation log record a handler sends (prepared by cgi_init_log_info for the driver's
 // default request: no cookie, client 192.168.1.20).

@@ -186,6 +186,21 @@ TEST_F(NasTest, EditStoresTheRecordAndLogsByProtocol)
     }
 }
 
+TEST_F(NasTest, EditStoresAWholeNewRecordOfTheShare)
+{
+    DiskConfigRecord old = config_disk(7, DISK_TYPE_SMB, "a-long-vendor-name", "192.168.100.200", "/a/long/directory",
+                                       "a-long-user-name", "a-long-password");
+    old.group = 4;
+    old.property = 0;
+    put_disk(old);
+    CgiResult r = post("/6203", "{\"port\": 7, \"type\": 3, \"vendor\": \"v\", \"address\": \"h\", \"directory\": \"/d\"}",
+                       status_line(3439, 0));
+    EXPECT_EQ(r.out, kJsonHeader + "{ \"status\": 0, \"res\": 0 }");
+    // No byte of the longer old texts left, and the record is the page's alone (group 0).
+    expect_same_bytes(bytes_of(disk(7)), bytes_of(config_disk(7, DISK_TYPE_NFS, "v", "h", "/d")));
+    EXPECT_EQ(disk_count(), 1);
+}
+
 TEST_F(NasTest, EditWithoutAnswerStoresButDoesNotLog)
 {
     CgiResult r = post("/6203", "{\"port\": 4, \"vendor\": \"v\"}");
@@ -224,6 +239,31 @@ TEST_F(NasTest, RecorderListsANetworkDiskAddedThroughThePage)
     EXPECT_EQ(run(remove).out, kTextHeader + "OK");
     EXPECT_FALSE(has_disk(20));
     EXPECT_EQ(list_disks().find("\"portId\": 20,"), std::string::npos);
+}
+
+using NasBadMemberTest = BadMemberTest;
+
+// A list element that is not a port number is left out of the list, as if the array ended
+// before it: no disk is added, deleted or logged for it, and none for port 0 in its place.
+TEST_F(NasBadMemberTest, WrongTypesAndNumbersBeyondThirtyTwoBitsActAsMissingMembers)
+{
+    const std::string add = "\"vendor\": [\"a\", \"b\"], \"address\": [\"h1\", \"h2\"]}";
+    expect_as_missing({
+        {"/6200", "{\"num\": 2, \"port\": [3, @]}", "{\"num\": 2, \"port\": [3]}", status_line(3508, 0)},
+        // The list itself must be an array: a lone port is no list.
+        {"/6200", "{\"num\": 1, \"port\": @}", "{\"num\": 1}", status_line(3508, 0), {},
+         {"3", "\"3\"", "{\"n\": 3}", "null", "2.5"}},
+        {"/6200", "{\"num\": @, \"port\": [3]}", "{\"port\": [3]}", status_line(3508, 0)},
+        {"/6201", "{\"num\": 2, \"type\": 10, \"port\": [8, @], " + add, "{\"num\": 2, \"type\": 10, \"port\": [8], " + add,
+         status_line(3507, 0)},
+        {"/6201", "{\"num\": 1, \"port\": [8], \"type\": @, " + add, "{\"num\": 1, \"port\": [8], " + add,
+         status_line(3507, 0)},
+        {"/6202", "{\"port\": @, \"serverAddr\": \"h\"}", "{\"serverAddr\": \"h\"}", answer_line(3440, word_bytes(0))},
+        {"/6203", "{\"port\": @, \"type\": 10, \"vendor\": \"v\"}", "{\"type\": 10, \"vendor\": \"v\"}",
+         status_line(3439, 0)},
+        {"/6203", "{\"port\": 3, \"type\": @, \"vendor\": \"v\"}", "{\"port\": 3, \"vendor\": \"v\"}",
+         status_line(3439, 0)},
+    });
 }
 
 } // namespace

@@ -79,7 +79,8 @@ TEST_F(RaidTest, RemoveTakesABareIdFromTenToSixteen)
         EXPECT_EQ(r.payloads(3421), std::vector<std::string>{bytes_of(raid)});
     }
     EXPECT_EQ(get("/6105", "11", status_line(3421, 2)).out, kTextHeader + "Error");
-    for (const char *text : {"9", "17", "abc", "{\"id\": 12}", ""}) {
+    // 4294967306 cut to 32 bits would be id 10.
+    for (const char *text : {"9", "17", "abc", "{\"id\": 12}", "", "4294967306"}) {
         CgiResult r = get("/6105", text, status_line(3421, 0));
         EXPECT_EQ(r.out, "") << text;
         EXPECT_TRUE(r.daemon.empty()) << text;
@@ -125,6 +126,24 @@ TEST_F(RaidTest, ModeIsStoredAsZeroOrOne)
         EXPECT_EQ(get("/6109", text).out, kTextHeader + "OK") << text;
         EXPECT_EQ(param("raidmode", -1), 0) << text;
     }
+}
+
+using RaidBadMemberTest = BadMemberTest;
+
+TEST_F(RaidBadMemberTest, WrongTypesAndNumbersBeyondThirtyTwoBitsActAsMissingMembers)
+{
+    const std::string create = "{\"enable\": 1, \"level\": 1, \"sata_cnt\": 2, ";
+    const std::string hot_spare = status_line(3423, 0) + status_line(3424, 0);
+    expect_as_missing({
+        // 4294967306 cut to 32 bits would be id 10.
+        {"/6104", create + "\"sata_port\": 5, \"id\": @}", create + "\"sata_port\": 5}", status_line(3420, 0),
+         {"4294967306"}},
+        {"/6104", create + "\"id\": 10, \"sata_port\": @}", create + "\"id\": 10}", status_line(3420, 0)},
+        {"/6106", "{\"port\": @, \"hotflag\": 1}", "{\"hotflag\": 1}", hot_spare},
+        {"/6106", "{\"port\": 3, \"hotflag\": @}", "{\"port\": 3}", hot_spare},
+        {"/6107", "{\"diskport\": @, \"raidport\": 11}", "{\"raidport\": 11}", status_line(3425, 0)},
+        {"/6107", "{\"diskport\": 5, \"raidport\": @}", "{\"diskport\": 5}", status_line(3425, 0)},
+    });
 }
 
 } // namespace

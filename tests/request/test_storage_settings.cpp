@@ -120,14 +120,17 @@ TEST_F(QuotaTest, SetSendsTheQuotaPayload)
 {
     CgiResult r = post("/6209",
                        "{\"enable\": 1, \"quota_array\": [ {\"channel\": 3, \"video_quota\": 50, \"picture_quota\": 5, "
-                       "\"video_used\": 9}, {\"channel\": 300, \"video_quota\": 1} ]}",
+                       "\"video_used\": 9}, {\"channel\": 300, \"video_quota\": 1}, {\"video_quota\": 7}, "
+                       "{\"channel\": 255, \"video_quota\": 2} ]}",
                        status_line(3530, 0));
     EXPECT_EQ(r.out, kTextHeader + "OK");
     QuotaPayload expected{};
     expected.enable = 1;
     expected.count = 2;
     expected.entries[0] = quota_entry(3, 50, 5, 0, 0);
-    expected.entries[1] = quota_entry(44, 1, 0, 0, 0); // the channel is one byte
+    // The channel is one byte: 300 does not fit (cut, it would set channel 44's quota), and an
+    // entry without a channel names none. Both are left out.
+    expected.entries[1] = quota_entry(255, 2, 0, 0, 0);
     expect_same_bytes(r.payloads(3530)[0], bytes_of(expected));
     EXPECT_EQ(post("/6209", "{\"enable\": 0}", status_line(3530, 2)).out, kTextHeader + "Error");
 }
@@ -221,6 +224,25 @@ TEST_F(GroupTest, RecorderRenamesTheGroupInTheDatabase)
     CgiRequest quotas = CgiRequest::get("/6208");
     quotas.daemon = Daemon::Recorder;
     EXPECT_NE(run(quotas).out.find("\"channel\": [ \"Front\", \"Back\", \"\""), std::string::npos);
+}
+
+using SettingsBadMemberTest = BadMemberTest;
+
+TEST_F(SettingsBadMemberTest, WrongTypesAndNumbersBeyondThirtyTwoBitsActAsMissingMembers)
+{
+    const std::string quota = "{\"enable\": 1, \"quota_array\": [{\"channel\": 3, \"video_quota\": 5}, ";
+    expect_as_missing({
+        {"/6204", "{\"mode\": @, \"esata\": 1}", "{\"esata\": 1}", status_line(3475, 0)},
+        {"/6204", "{\"mode\": 1, \"esata\": @}", "{\"mode\": 1}", status_line(3475, 0)},
+        {"/6209", "{\"enable\": @, \"quota_array\": [{\"channel\": 3}]}", "{\"quota_array\": [{\"channel\": 3}]}",
+         status_line(3530, 0)},
+        {"/6209", quota + "{\"channel\": @, \"video_quota\": 6}]}", quota + "{\"video_quota\": 6}]}",
+         status_line(3530, 0), {"256", "300", "-1"}},
+        {"/6210", "{\"group_enable\": @, \"channel\": [\"a\"]}", "{\"channel\": [\"a\"]}"},
+        // A name that is not a text renames nothing (a number is a text in its decimal form).
+        {"/6210", "{\"group_enable\": 1, \"channel\": [\"a\", @]}", "{\"group_enable\": 1, \"channel\": [\"a\"]}",
+         "", {}, {"[1, 2]", "{\"n\": 3}", "null", "2.5", "true"}},
+    });
 }
 
 } // namespace

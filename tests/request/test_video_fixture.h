@@ -3,6 +3,7 @@
 // NVR_ROOT), schedule texts in the request and answer forms, and the daemon payloads and log
 // records the motion handlers are expected to send.
 #pragma once
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -188,6 +189,40 @@ struct VideoTest : ::testing::Test {
     {
         auto s = schedule(kind, channel, table);
         return s && std::memcmp(s.get(), tagged.record().get(), sizeof(ScheduleRecord)) == 0;
+    }
+
+    // What the motion and PTZ requests can store, as one comparable text: every motion record
+    // byte for byte, and the number of rows of each schedule, parameter table and PTZ list kind
+    // they write (all empty in a fresh sandbox, so any write shows).
+    std::string stored_state() const
+    {
+        auto records = std::make_unique<MotionRecord[]>(EVENT_CHANNELS);
+        int count = 0;
+        read_motions(db().c_str(), records.get(), &count);
+        // One short digest per record keeps a failure's message readable.
+        std::string state = std::to_string(count) + " records:";
+        for (int i = 0; i < count; ++i) {
+            uint64_t digest = 14695981039346656037ull; // FNV-1a
+            for (unsigned char byte : bytes_of(records[i]))
+                digest = (digest ^ byte) * 1099511628211ull;
+            char text[32];
+            snprintf(text, sizeof text, " %d=%016llx", records[i].chnid, static_cast<unsigned long long>(digest));
+            state += text;
+        }
+        const auto rows = [&](const VkdbKind &kind, const char *table) {
+            state += " " + std::string(kind.name) + "/" + table + "=" + std::to_string(vkdb_count(db().c_str(), kind, table));
+        };
+        for (const char *kind : {SCHEDULE_KIND_MOTION, SCHEDULE_KIND_MOTION_EFFECTIVE, SCHEDULE_KIND_MOTION_AUDIBLE,
+                                 SCHEDULE_KIND_MOTION_EMAIL, SCHEDULE_KIND_MOTION_PTZ})
+            rows(VkdbKind{kind, sizeof(StoredSchedule), 0}, "");
+        rows(VkdbKind{SCHEDULE_KIND_WHITELED_EFFECTIVE, sizeof(StoredSchedule), 0}, MOTION_WHITELED_SCHEDULE_TABLE);
+        rows(VkdbKind{SCHEDULE_KIND_HTTP_NOTIFICATION, sizeof(StoredSchedule), 0}, MOTION_HTTP_SCHEDULE_TABLE);
+        rows(k_kind_whiteled_params, MOTION_WHITELED_PARAMS_TABLE);
+        rows(k_kind_http_notification_params, MOTION_HTTP_PARAMS_TABLE);
+        for (const char *table : {"event_type_0", "event_type_1", "event_type_2"})
+            rows(k_kind_ptz_params, table);
+        rows(k_kind_peoplecnt_ptz_params, "");
+        return state;
     }
 };
 

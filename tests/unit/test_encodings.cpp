@@ -39,6 +39,11 @@ JsonPtr parse(const std::string &text)
 
 std::string text(json_object *o) { return json_text(o); }
 
+template <typename T> std::string to_bytes(const T &record)
+{
+    return std::string(reinterpret_cast<const char *>(&record), sizeof record);
+}
+
 std::unique_ptr<ScheduleRecord> blank_schedule()
 {
     auto s = std::make_unique<ScheduleRecord>();
@@ -86,14 +91,13 @@ TEST_F(Encodings, ScheduleOutputFormHasEightDaysOfTwelvePeriodObjects)
     std::memset(s->days[7].periods[11].start_time, 'x', SCHEDULE_TIME_SIZE); // no NUL in the field
     copy_text(s->days[7].periods[12].start_time, "never answered");
     JsonPtr o(get_schedule_json_object(s.get()));
-    ASSERT_EQ(json_length(o.get()), 8);
+    ASSERT_EQ(json_array_count(o.get()), 8);
     for (int d = 0; d < 8; ++d)
-        ASSERT_EQ(json_length(json_element(o.get(), d)), 12);
+        ASSERT_EQ(json_array_count(json_element(o.get(), d)), 12);
     EXPECT_EQ(text(json_element(json_element(o.get(), 0), 0)),
               R"({ "startTime": "00:00", "endTime": "23:59", "actionType": 3 })");
     EXPECT_EQ(text(json_element(json_element(o.get(), 0), 1)), R"({ "startTime": "", "endTime": "", "actionType": 0 })");
-    EXPECT_EQ(json_object_get_string(json_member(json_element(json_element(o.get(), 7), 11), "startTime")),
-              std::string(32, 'x'));
+    EXPECT_EQ(json_member_text(json_element(json_element(o.get(), 7), 11), "startTime"), std::string(32, 'x'));
     EXPECT_EQ(text(o.get()).find("never"), std::string::npos);
 }
 
@@ -161,8 +165,7 @@ TEST_F(Encodings, CameraScheduleVariantBlanksDisabledDaysAndEnablesEveryDay)
     s->days[1].whole_day_enable = 1;
     JsonPtr out(get_schedule_json_object_ipc(s.get()));
     EXPECT_EQ(text(json_element(json_element(out.get(), 0), 0)), R"({ "startTime": "", "endTime": "", "actionType": 0 })");
-    EXPECT_EQ(json_object_get_string(json_member(json_element(json_element(out.get(), 1), 0), "startTime")),
-              std::string("02:00"));
+    EXPECT_EQ(json_member_text(json_element(json_element(out.get(), 1), 0), "startTime"), std::string("02:00"));
 
     JsonPtr request = parse("{\"s\": " + full_schedule_json() + "}");
     ASSERT_EQ(get_schedule_by_json_ipc(request.get(), "s", s.get()), 0);
@@ -218,6 +221,13 @@ TEST_F(Encodings, CopyMaskFromChannelList)
         {R"({"copyChn": [3, 5]})", 0},
         {R"({"copyChn": 5, "copyCnt": 1})", 0},
         {R"({"copyCnt": 2})", 0},
+        // Values are read by the typed reader: a number beyond 32 bits or a fraction is no
+        // channel (cut to fit, 4294967301 would be channel 5), a text of digits is one.
+        {R"({"copyChn": [4294967301, 1.5, "7", "7x", -4294967295], "copyCnt": 5})", 1ull << 7},
+        {R"({"copyChn": [3, 5], "copyCnt": "2"})", (1ull << 3) | (1ull << 5)},
+        {R"({"copyChn": [3, 5], "copyCnt": 4294967297})", 0},
+        {R"({"copyChn": [3, 5], "copyCnt": 1.5})", 0},
+        {R"({"copyChn": [3, 5], "copyCnt": [2]})", 0},
     };
     for (const Case &c : cases) {
         JsonPtr o = parse(c.json);
@@ -345,12 +355,12 @@ TEST_F(Encodings, PeopleCountingPtzListIsItsOwn)
     PtzActionEntry entry{1, 3, 0, 1, 2, 0, 0};
     ASSERT_EQ(write_peoplecnt_ptz_params(VKDB_MAIN, &entry), 0);
     JsonPtr out(get_ptz_params_json_object(PTZ_EVENT_PEOPLE_COUNTING, 1));
-    EXPECT_EQ(json_length(out.get()), 1);
+    EXPECT_EQ(json_array_count(out.get()), 1);
     EXPECT_EQ(vkdb_count(VKDB_MAIN, k_kind_ptz_params, "event_type_20"), 0);
     JsonPtr array = parse("[]");
     EXPECT_EQ(set_ptz_params_by_json(1, PTZ_EVENT_PEOPLE_COUNTING, array.get()), 1);
     JsonPtr cleared(get_ptz_params_json_object(PTZ_EVENT_PEOPLE_COUNTING, 1));
-    EXPECT_EQ(json_length(cleared.get()), 0);
+    EXPECT_EQ(json_array_count(cleared.get()), 0);
 }
 
 // ---- white-LED actions ---------------------------------------------------------------------------------
@@ -476,6 +486,59 @@ TEST_F(Encodings, HttpParamsAreCopiedUnchangedAndCut)
     EXPECT_EQ(text(none.get()), R"({ "chnId": 30, "url": "", "username": "", "password": "" })");
 }
 
+// ---- values of the wrong JSON type ----------------------------------------------------------------------
+
+// Inside every decoded member, a value of the wrong JSON type or a number outside int32 reads as a
+// missing one (an empty text, 0), never as its serialised text or a number cut to 32 bits.
+TEST_F(Encodings, DecodersReadWrongTypedValuesAsMissing)
+{
+    auto s = blank_schedule();
+    JsonPtr schedule = parse(R"({"s": [[["08:00", 7, 4294967301], [{}, [1], "12"], [1.5, null, "-4"]]]})");
+    ASSERT_EQ(get_schedule_by_json(schedule.get(), "s", s.get()), 0);
+    EXPECT_STREQ(s->days[0].periods[0].start_time, "08:00");
+    EXPECT_STREQ(s->days[0].periods[0].end_time, "7"); // an integer is a text in its decimal form
+    EXPECT_EQ(s->days[0].periods[0].action_type, 0);
+    EXPECT_STREQ(s->days[0].periods[1].start_time, "");
+    EXPECT_STREQ(s->days[0].periods[1].end_time, "");
+    EXPECT_EQ(s->days[0].periods[1].action_type, 12);
+    EXPECT_STREQ(s->days[0].periods[2].start_time, "");
+    EXPECT_EQ(s->days[0].periods[2].action_type, -4);
+
+    PtzActionList list;
+    JsonPtr ptz = parse(R"([{"acto_ptz_channel": "abc", "acto_ptz_type": 1.5, "acto_ptz_preset": 4294967301,
+                              "acto_ptz_patrol": [2], "acto_ptz_pattern": "-3"}])");
+    ASSERT_EQ(get_ptz_params_by_json(2, 1, ptz.get(), &list), 0);
+    EXPECT_EQ(to_bytes(list.entries[0]), to_bytes(PtzActionEntry{2, 0, 0, 0, 0, 0, -3}));
+
+    auto table = std::make_unique<WhiteLedTable>();
+    JsonPtr positional = parse(R"({"w": [[2, "x", 4294967296], [{}, 1.5, "30"]]})");
+    ASSERT_EQ(get_white_params_by_json(4, table.get(), positional.get(), "w"), 0);
+    EXPECT_EQ(to_bytes(table->blocks[4].entries[0]), to_bytes(WhiteLedEntry{4, 2, 0, 0}));
+    EXPECT_EQ(to_bytes(table->blocks[4].entries[1]), to_bytes(WhiteLedEntry{4, 0, 0, 30}));
+    JsonPtr objects = parse(R"({"w": [{"chnid": [1], "mode": "1", "time": -2147483649}]})");
+    ASSERT_EQ(get_white_params_by_json(4, table.get(), objects.get(), "w"), 0);
+    EXPECT_EQ(to_bytes(table->blocks[4].entries[0]), to_bytes(WhiteLedEntry{4, 0, 1, 0}));
+
+    HttpNotificationParams http;
+    JsonPtr params = parse(R"({"h": {"url": 5, "username": ["u"], "password": {"p": 1}}})");
+    ASSERT_EQ(get_http_params_by_json(1, &http, params.get(), "h"), 0);
+    EXPECT_STREQ(http.url, "5");
+    EXPECT_STREQ(http.username, "");
+    EXPECT_STREQ(http.password, "");
+
+    // An alarm-output element that is no text is one the array lacks: its record stays.
+    EventAlarmOutRecord pair[2];
+    std::memset(pair, 0, sizeof pair);
+    copy_text(pair[0].text, "kept0");
+    copy_text(pair[1].text, "kept1");
+    JsonPtr outputs = parse(R"({"a": [{}, 12]})");
+    ASSERT_EQ(get_event_chn_alarmout_by_object(3, outputs.get(), "a", pair), 0);
+    EXPECT_STREQ(pair[0].text, "kept0");
+    EXPECT_EQ(pair[0].channel, 0);
+    EXPECT_STREQ(pair[1].text, "12");
+    EXPECT_EQ(pair[1].channel, 3);
+}
+
 // ---- alarm-output pair and other functions ----------------------------------------------------------------
 
 TEST_F(Encodings, AlarmOutputPair)
@@ -520,7 +583,7 @@ TEST_F(Encodings, RequestTokener)
     EXPECT_EQ(get_request_tokener_json_object("{\"a\": "), nullptr);
     JsonPtr o(get_request_tokener_json_object(R"({"a": 1})"));
     ASSERT_TRUE(o);
-    EXPECT_EQ(json_object_get_int(json_member(o.get(), "a")), 1);
+    EXPECT_EQ(json_member_int_or(o.get(), "a", 0), 1);
 }
 
 TEST_F(Encodings, FileDataRoundTrip)

@@ -268,7 +268,9 @@ inline int copy_http_notification_schedules(const char *db, const ScheduleRecord
 
 // ---- PTZ action lists -------------------------------------------------------------------------------
 // The list of (event type, event channel): 64 places; `count` receives the number of places in use.
-// Event type 20 (people counting) is kept by the peoplecnt_ functions.
+// Event type 20 (people counting) is kept by the peoplecnt_ functions. Adding, changing and
+// removing an entry reads the list and writes it back in one transaction (vkdb_atomic), so two
+// requests on the same list never lose each other's entry; a copy writes all its channels in one.
 int read_ptz_params(const char *db, PtzActionList *list, int event_type, int channel, int *count);
 // Adds an entry to the list of (event type, entry.chn_id); an entry for the same PTZ channel is
 // replaced. -1 when the channel is out of range or the list is full.
@@ -295,7 +297,7 @@ int read_whiteled_params(const char *db, WhiteLedBlock *block, const WhiteLedKey
 // Replaces the entries of key.channel with the first `count` entries of `block`.
 int write_whiteled_params_all(const char *db, const WhiteLedBlock *block, const WhiteLedKey *key, int count);
 // Writes the first `count` entries of `block` for every channel of `mask`, each entry carrying that
-// channel as its event channel.
+// channel as its event channel; all channels in one transaction.
 int copy_whiteled_params(const char *db, const WhiteLedBlock *block, int count, const char *table, uint64_t mask);
 int read_peoplecnt_wled_params(const char *db, WhiteLedBlock *list, int channel, int *count);
 int write_peoplecnt_wled_params(const char *db, const WhiteLedBlock *list, int channel, int count);

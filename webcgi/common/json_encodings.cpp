@@ -12,42 +12,14 @@
 
 // ---- small JSON helpers ---------------------------------------------------------------------------
 
-json_object *json_member(json_object *object, const char *key)
-{
-    json_object *member = nullptr;
-    if (object == nullptr || key == nullptr || !json_object_is_type(object, json_type_object) ||
-        !json_object_object_get_ex(object, key, &member))
-        return nullptr;
-    return member;
-}
-
-int json_length(json_object *array)
-{
-    if (array == nullptr || !json_object_is_type(array, json_type_array))
-        return 0;
-    return static_cast<int>(json_object_array_length(array));
-}
-
 json_object *json_element(json_object *array, int index)
 {
-    if (index < 0 || index >= json_length(array))
+    if (index < 0 || index >= json_array_count(array))
         return nullptr;
     return json_object_array_get_idx(array, static_cast<size_t>(index));
 }
 
 namespace {
-
-const char *text_of(json_object *value)
-{
-    if (value == nullptr)
-        return "";
-    const char *text = json_object_get_string(value);
-    return text != nullptr ? text : "";
-}
-
-int int_of(json_object *value) { return value != nullptr ? json_object_get_int(value) : 0; }
-
-int int_member(json_object *object, const char *key) { return int_of(json_member(object, key)); }
 
 // ---- schedules ------------------------------------------------------------------------------------
 
@@ -91,8 +63,8 @@ int schedule_from_json(json_object *object, const char *key, ScheduleRecord *sch
 {
     if (object == nullptr || key == nullptr || schedule == nullptr)
         return -1;
-    json_object *days = json_member(object, key);
-    if (days == nullptr || !json_object_is_type(days, json_type_array))
+    json_object *days = json_member_array(object, key);
+    if (days == nullptr)
         return -1;
     // Check the shape first so that a malformed member leaves the caller's schedule alone.
     for (int d = 0; d < SCHEDULE_DAYS; ++d) {
@@ -109,9 +81,9 @@ int schedule_from_json(json_object *object, const char *key, ScheduleRecord *sch
         for (int p = 0; p < SCHEDULE_JSON_PERIODS; ++p) {
             json_object *period = json_element(day, p);
             SchedulePeriod &out = schedule->days[d].periods[p];
-            copy_text(out.start_time, text_of(json_element(period, 0)));
-            copy_text(out.end_time, text_of(json_element(period, 1)));
-            out.action_type = int_of(json_element(period, 2));
+            copy_text(out.start_time, json_array_text(period, 0));
+            copy_text(out.end_time, json_array_text(period, 1));
+            out.action_type = json_array_int_or(period, 2, 0);
         }
         if (enable_days)
             schedule->days[d].whole_day_enable = 1;
@@ -148,18 +120,14 @@ uint64_t get_copy_flag_by_json(json_object *object, const char *channels_key, co
 {
     if (object == nullptr || channels_key == nullptr || count_key == nullptr)
         return 0;
-    const int count = int_member(object, count_key);
+    const int count = json_member_int_or(object, count_key, 0);
     if (count <= 0)
         return 0;
-    json_object *channels = json_member(object, channels_key);
+    json_object *channels = json_member_array(object, channels_key);
     uint64_t mask = 0;
-    for (int i = 0; i < count && i < json_length(channels); ++i) {
-        json_object *element = json_element(channels, i);
-        if (element == nullptr || !(json_object_is_type(element, json_type_int) ||
-                                    json_object_is_type(element, json_type_double)))
-            continue;
-        const int64_t channel = json_object_get_int64(element);
-        if (channel >= 0 && channel < EVENT_CHANNELS)
+    for (int i = 0; i < count && i < json_array_count(channels); ++i) {
+        int channel = -1;
+        if (json_array_int(channels, i, &channel, 0, EVENT_CHANNELS - 1))
             mask |= uint64_t{1} << channel;
     }
     return mask;
@@ -224,16 +192,16 @@ int get_ptz_params_by_json(int channel, int event_type, json_object *array, PtzA
         !json_object_is_type(array, json_type_array))
         return -1;
     std::memset(list, 0, sizeof *list);
-    const int n = json_length(array);
+    const int n = json_array_count(array);
     for (int i = 0; i < n && i < PTZ_LIST_ENTRIES; ++i) {
         json_object *element = json_element(array, i);
         PtzActionEntry &entry = list->entries[i];
         entry.chn_id = channel;
-        entry.acto_ptz_channel = int_member(element, "acto_ptz_channel");
-        entry.acto_ptz_type = int_member(element, "acto_ptz_type");
-        entry.acto_ptz_preset = int_member(element, "acto_ptz_preset");
-        entry.acto_ptz_patrol = int_member(element, "acto_ptz_patrol");
-        entry.acto_ptz_pattern = int_member(element, "acto_ptz_pattern");
+        entry.acto_ptz_channel = json_member_int_or(element, "acto_ptz_channel", 0);
+        entry.acto_ptz_type = json_member_int_or(element, "acto_ptz_type", 0);
+        entry.acto_ptz_preset = json_member_int_or(element, "acto_ptz_preset", 0);
+        entry.acto_ptz_patrol = json_member_int_or(element, "acto_ptz_patrol", 0);
+        entry.acto_ptz_pattern = json_member_int_or(element, "acto_ptz_pattern", 0);
     }
     return 0;
 }
@@ -272,13 +240,13 @@ void white_entry_from_json(json_object *element, bool object_form, int channel, 
 {
     entry.chn_id = channel;
     if (object_form) {
-        entry.chnid = int_member(element, "chnid");
-        entry.mode = int_member(element, "mode");
-        entry.time = int_member(element, "time");
+        entry.chnid = json_member_int_or(element, "chnid", 0);
+        entry.mode = json_member_int_or(element, "mode", 0);
+        entry.time = json_member_int_or(element, "time", 0);
     } else {
-        entry.chnid = int_of(json_element(element, 0));
-        entry.mode = int_of(json_element(element, 1));
-        entry.time = int_of(json_element(element, 2));
+        entry.chnid = json_array_int_or(element, 0, 0);
+        entry.mode = json_array_int_or(element, 1, 0);
+        entry.time = json_array_int_or(element, 2, 0);
     }
 }
 
@@ -307,14 +275,14 @@ int get_white_params_by_json(int channel, WhiteLedTable *table, json_object *obj
 {
     if (table == nullptr || object == nullptr || key == nullptr || !event_channel_valid(channel))
         return -1;
-    json_object *array = json_member(object, key);
-    if (array == nullptr || !json_object_is_type(array, json_type_array))
+    json_object *array = json_member_array(object, key);
+    if (array == nullptr)
         return -1;
     std::memset(table, 0, sizeof *table);
     WhiteLedBlock &block = table->blocks[channel];
     block.entries[0].chn_id = channel;
     const bool objects = white_elements_are_objects(array);
-    const int n = std::min(json_length(array), WHITE_LED_ENTRIES);
+    const int n = std::min(json_array_count(array), WHITE_LED_ENTRIES);
     for (int i = 0; i < n; ++i)
         white_entry_from_json(json_element(array, i), objects, channel, block.entries[i]);
     if (count != nullptr)
@@ -334,8 +302,8 @@ int get_pcnt_white_params_by_json(int channel, WhiteLedBlock *list, json_object 
 {
     if (list == nullptr || object == nullptr || key == nullptr)
         return -1;
-    json_object *array = json_member(object, key);
-    if (array == nullptr || !json_object_is_type(array, json_type_array))
+    json_object *array = json_member_array(object, key);
+    if (array == nullptr)
         return -1;
     const bool objects = white_elements_are_objects(array);
     int n = 0;
@@ -368,14 +336,14 @@ int get_http_params_by_json(int channel, HttpNotificationParams *record, json_ob
 {
     if (record == nullptr || object == nullptr || key == nullptr)
         return -1;
-    json_object *params = json_member(object, key);
-    if (params == nullptr || !json_object_is_type(params, json_type_object))
+    json_object *params = json_member_object(object, key);
+    if (params == nullptr)
         return -1;
     std::memset(record, 0, sizeof *record);
     record->channel = channel;
-    copy_text(record->url, text_of(json_member(params, "url")));
-    copy_text(record->username, text_of(json_member(params, "username")));
-    copy_text(record->password, text_of(json_member(params, "password")));
+    copy_text(record->url, json_member_text(params, "url"));
+    copy_text(record->username, json_member_text(params, "username"));
+    copy_text(record->password, json_member_text(params, "password"));
     return 0;
 }
 
@@ -393,18 +361,19 @@ int get_event_chn_alarmout_by_object(int channel, json_object *object, const cha
 {
     if (object == nullptr || key == nullptr || pair == nullptr)
         return -1;
-    json_object *array = json_member(object, key);
-    if (array == nullptr || !json_object_is_type(array, json_type_array))
+    json_object *array = json_member_array(object, key);
+    if (array == nullptr)
         return -1;
     for (int index = 0; index < 2; ++index) {
-        json_object *element = json_element(array, index);
-        if (element == nullptr)
+        // An element that is not a text counts as one the array lacks.
+        std::string_view text;
+        if (json_value_text(json_element(array, index), &text) != JsonMember::Valid)
             continue;
         EventAlarmOutRecord &record = pair[index];
         std::memset(&record, 0, sizeof record);
         record.channel = channel;
         record.index = index;
-        copy_text(record.text, text_of(element));
+        copy_text(record.text, text);
     }
     return 0;
 }
@@ -568,61 +537,77 @@ int ptz_read_list(const char *db, PtzActionList *list, int event_type, int chann
     return result;
 }
 
+// The read-change-write of one list, in one transaction: `change` edits the stored list (an
+// empty one when none is stored) and returns 0 to store it, or -1 to leave everything as it was
+// (which is then the result).
+template <typename Change> int ptz_change(const char *db, int event_type, int channel, bool need_stored, Change &&change)
+{
+    if (!event_channel_valid(channel))
+        return -1;
+    int result = -1;
+    const int committed = vkdb_atomic(db, [&] {
+        StoredPtzList row;
+        if (ptz_read(db, event_type, channel, row) != 0 && need_stored)
+            return true; // nothing stored: nothing to change
+        if (change(row.list) != 0)
+            return true;
+        result = ptz_write(db, event_type, channel, row.list);
+        return result == 0;
+    });
+    return committed == 0 ? result : -1;
+}
+
 int ptz_add(const char *db, const PtzActionEntry *entry, int event_type)
 {
-    if (entry == nullptr || !event_channel_valid(entry->chn_id))
+    if (entry == nullptr)
         return -1;
-    StoredPtzList row;
-    ptz_read(db, event_type, entry->chn_id, row);
-    PtzActionEntry *place = nullptr;
-    for (PtzActionEntry &e : row.list.entries)
-        if (e.acto_ptz_channel > 0 && e.acto_ptz_channel == entry->acto_ptz_channel) {
-            place = &e;
-            break;
-        }
-    for (PtzActionEntry &e : row.list.entries)
-        if (place == nullptr && e.acto_ptz_channel <= 0)
-            place = &e;
-    if (place == nullptr)
-        return -1;
-    *place = *entry;
-    return ptz_write(db, event_type, entry->chn_id, row.list);
+    return ptz_change(db, event_type, entry->chn_id, false, [&](PtzActionList &list) {
+        PtzActionEntry *place = nullptr;
+        for (PtzActionEntry &e : list.entries)
+            if (e.acto_ptz_channel > 0 && e.acto_ptz_channel == entry->acto_ptz_channel) {
+                place = &e;
+                break;
+            }
+        for (PtzActionEntry &e : list.entries)
+            if (place == nullptr && e.acto_ptz_channel <= 0)
+                place = &e;
+        if (place == nullptr)
+            return -1;
+        *place = *entry;
+        return 0;
+    });
 }
 
 int ptz_update(const char *db, const PtzActionEntry *entry, int event_type, int old_ptz_channel)
 {
-    if (entry == nullptr || !event_channel_valid(entry->chn_id))
+    if (entry == nullptr)
         return -1;
-    StoredPtzList row;
-    if (ptz_read(db, event_type, entry->chn_id, row) != 0)
-        return -1;
-    PtzActionEntry *place = nullptr;
-    for (PtzActionEntry &e : row.list.entries)
-        if (e.acto_ptz_channel > 0 && e.acto_ptz_channel == old_ptz_channel) {
-            place = &e;
-            break;
-        }
-    if (place == nullptr)
-        return -1;
-    // One entry per PTZ channel: another entry of the new PTZ channel gives way.
-    for (PtzActionEntry &e : row.list.entries)
-        if (&e != place && e.acto_ptz_channel > 0 && e.acto_ptz_channel == entry->acto_ptz_channel)
-            e = PtzActionEntry{};
-    *place = *entry;
-    return ptz_write(db, event_type, entry->chn_id, row.list);
+    return ptz_change(db, event_type, entry->chn_id, true, [&](PtzActionList &list) {
+        PtzActionEntry *place = nullptr;
+        for (PtzActionEntry &e : list.entries)
+            if (e.acto_ptz_channel > 0 && e.acto_ptz_channel == old_ptz_channel) {
+                place = &e;
+                break;
+            }
+        if (place == nullptr)
+            return -1;
+        // One entry per PTZ channel: another entry of the new PTZ channel gives way.
+        for (PtzActionEntry &e : list.entries)
+            if (&e != place && e.acto_ptz_channel > 0 && e.acto_ptz_channel == entry->acto_ptz_channel)
+                e = PtzActionEntry{};
+        *place = *entry;
+        return 0;
+    });
 }
 
 int ptz_delete(const char *db, int event_type, int channel, int ptz_channel)
 {
-    if (!event_channel_valid(channel))
-        return -1;
-    StoredPtzList row;
-    if (ptz_read(db, event_type, channel, row) != 0)
-        return -1;
-    for (PtzActionEntry &e : row.list.entries)
-        if (e.acto_ptz_channel == ptz_channel)
-            e = PtzActionEntry{};
-    return ptz_write(db, event_type, channel, row.list);
+    return ptz_change(db, event_type, channel, true, [&](PtzActionList &list) {
+        for (PtzActionEntry &e : list.entries)
+            if (e.acto_ptz_channel == ptz_channel)
+                e = PtzActionEntry{};
+        return 0;
+    });
 }
 
 } // namespace
@@ -653,18 +638,22 @@ int copy_ptz_params_all(const char *db, const PtzActionList *list, int event_typ
 {
     if (list == nullptr)
         return -1;
-    int result = 0;
-    for (int n = 0; n < EVENT_CHANNELS; ++n) {
-        if (!(mask & (uint64_t{1} << n)))
-            continue;
-        PtzActionList copy = *list;
-        for (PtzActionEntry &e : copy.entries)
-            if (e.acto_ptz_channel > 0)
-                e.chn_id = n;
-        if (ptz_write(db, event_type, n, copy) != 0)
-            result = -1;
-    }
-    return result;
+    if (mask == 0)
+        return 0;
+    // All channels of the mask in one transaction: a reader never sees half a copy.
+    return vkdb_atomic(db, [&] {
+        for (int n = 0; n < EVENT_CHANNELS; ++n) {
+            if (!(mask & (uint64_t{1} << n)))
+                continue;
+            PtzActionList copy = *list;
+            for (PtzActionEntry &e : copy.entries)
+                if (e.acto_ptz_channel > 0)
+                    e.chn_id = n;
+            if (ptz_write(db, event_type, n, copy) != 0)
+                return false;
+        }
+        return true;
+    });
 }
 
 int read_peoplecnt_ptz_params(const char *db, PtzActionList *list, int channel, int *count)
@@ -740,11 +729,16 @@ int write_whiteled_params_all(const char *db, const WhiteLedBlock *block, const 
 
 int copy_whiteled_params(const char *db, const WhiteLedBlock *block, int count, const char *table, uint64_t mask)
 {
-    int result = 0;
-    for (int n = 0; n < EVENT_CHANNELS; ++n)
-        if ((mask & (uint64_t{1} << n)) && wled_write(db, k_kind_whiteled_params, table, n, block, count) != 0)
-            result = -1;
-    return result;
+    if (mask == 0)
+        return 0;
+    if (block == nullptr)
+        return -1;
+    return vkdb_atomic(db, [&] {
+        for (int n = 0; n < EVENT_CHANNELS; ++n)
+            if ((mask & (uint64_t{1} << n)) && wled_write(db, k_kind_whiteled_params, table, n, block, count) != 0)
+                return false;
+        return true;
+    });
 }
 
 int read_peoplecnt_wled_params(const char *db, WhiteLedBlock *list, int channel, int *count)

@@ -7,21 +7,20 @@
 // Encoders return new json-c values that the caller adds to its answer (and releases with it).
 // Decoders read from a parsed request object; they never read past the elements that exist and
 // never store more than a record holds. A member of the wrong JSON type is treated as not well
-// formed (result -1, nothing decoded), never dereferenced as something it is not.
+// formed (result -1, nothing decoded), never dereferenced as something it is not. The numbers and
+// texts inside a member are read by the typed reader of json_read.h: an element or key of the
+// wrong type, or a number outside int32, reads as missing (0 or an empty text), never cut to fit.
 // The records and the config-database functions behind them are in event_records.h.
 #pragma once
 #include <cstdint>
 #include <json-c/json.h>
 
 #include "event_records.h"
+#include "json_read.h"
 
-// ---- small JSON helpers used by every decoder ----------------------------------------------------
-// Member `key` of `object`, or null when the object is null, not an object, or lacks the key.
-json_object *json_member(json_object *object, const char *key);
-// Element `index` of `array`, or null when it is not an array or has no such element.
+// Element `index` of `array`, or null when it is not an array or has no such element. Read its
+// value with json_value_int / json_value_text (json_read.h).
 json_object *json_element(json_object *array, int index);
-// Number of elements, 0 for anything that is not an array.
-int json_length(json_object *array);
 
 // ---- schedules -------------------------------------------------------------------------------------
 // Output form: 8 arrays (days) of 12 objects {"startTime", "endTime", "actionType"}.

@@ -118,8 +118,8 @@ json_object *disk_object(const DaemonDiskRecord &slot)
 // /6101 input: "portId" 0-35 and "property" 0 or 1.
 bool check_disk_info(json_object *request, int *port, int *property)
 {
-    return json_member_int(request, "portId", port) && *port >= 0 && *port <= 35 &&
-           json_member_int(request, "property", property) && (*property == 0 || *property == 1);
+    return json_member_int(request, "portId", port, 0, STORAGE_MAX_DISKS - 1) &&
+           json_member_int(request, "property", property, 0, 1);
 }
 
 } // namespace
@@ -166,13 +166,18 @@ int on_set_disk_info(const char *request)
     int property = 0;
     if (!body || !check_disk_info(body.get(), &port, &property))
         return 0;
-    DiskConfigRecord disk{};
-    read_disk(VKDB_MAIN, &disk, port);
-    disk.port = port;  // a port without a record yet gets its own row
-    disk.property = property;
-    json_member_int(body.get(), "group", &disk.group);
-    write_disk(VKDB_MAIN, &disk);
-    storage_notice(3435, DiskSettingsPayload{port, property, disk.group, 0});
+    // Only property and group change: the network-disk page and the daemon keep the rest of the
+    // record, and one of them may be writing it at this very moment. A port without a record
+    // yet gets its own row. Without "group" the stored group stays.
+    int group = 0;
+    if (vkdb_update<DiskConfigRecord>(VKDB_MAIN, k_disk_kind, port, [&](DiskConfigRecord &disk) {
+            disk.property = property;
+            json_member_int(body.get(), "group", &disk.group);
+            group = disk.group;
+            return true;
+        }) != 0)
+        return 0;  // not stored: no "OK", and nothing for the daemon to reload
+    storage_notice(3435, DiskSettingsPayload{port, property, group, 0});
     storage_send_log(LOG_SUB_DISK_SETTINGS, LOG_PARAM_DISK_SETTINGS, port);
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
@@ -181,16 +186,15 @@ int on_set_disk_info(const char *request)
 // /6102: format the disk on the port in the request text.
 int on_set_disk_format(const char *request)
 {
-    long port = request_decimal(request);
+    int32_t port = request_atoi(request);
     if (port < 0 || port > STORAGE_MAX_DISKS)
         return 0;
     g_format_done = 0;
-    storage_exchange(3434, static_cast<int32_t>(port), StorageAnswer::Json);
+    storage_exchange(3434, port, StorageAnswer::Json);
     FormatLogDetail detail{};
-    detail.port = static_cast<int32_t>(port);
+    detail.port = port;
     detail.result = g_format_done ? 1 : -1;
-    storage_send_log(LOG_SUB_DISK_FORMAT, LOG_PARAM_DISK, static_cast<int>(port), LOG_DETAIL_FORMAT, &detail,
-                     sizeof(detail));
+    storage_send_log(LOG_SUB_DISK_FORMAT, LOG_PARAM_DISK, port, LOG_DETAIL_FORMAT, &detail, sizeof(detail));
     return 0;
 }
 
@@ -220,13 +224,15 @@ int on_set_disk_format_cb(int count, const void *payload)
 // /6103: format progress of a port 0-16 (the page polls the disk list for the figures).
 int on_get_format_progress(const char *request)
 {
-    long port = request_decimal(request);
+    int port = request_atoi(request);
     if (port >= 0 && port <= 16)
         cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
 }
 
-// /6206: SMART self-evaluation of the last port listed within "num".
+// /6206: SMART self-evaluation of the last port listed within "num" (0 when none is listed).
+// An element that is not a port number is not taken: the daemon is asked about a disk the
+// request named, never about port 0 in its place.
 int on_get_smart_info(const char *request)
 {
     JsonPtr body = json_parse_object(request);
@@ -234,7 +240,9 @@ int on_get_smart_info(const char *request)
         return 0;
     json_object *ports = json_member_array(body.get(), "port");
     int taken = std::min(json_member_int_or(body.get(), "num", 0), json_array_count(ports));
-    int32_t port = taken > 0 ? json_array_int_or(ports, taken - 1, 0) : 0;
+    int32_t port = 0;
+    for (int i = 0; i < taken; ++i)
+        json_array_int(ports, i, &port);
     storage_exchange(3403, port, StorageAnswer::Json);
     return 0;
 }
@@ -271,7 +279,8 @@ int on_set_disk_remove(const char *request)
         storage_exchange(3508, list, StorageAnswer::Text);
         return 0;
     } else {
-        storage_exchange(3496, static_cast<int32_t>(port), StorageAnswer::Text);
+        storage_exchange(3496, int32_t{port}, StorageAnswer::Text);
+        // The whole record starts again (one write): nothing of the removed disk is kept.
         DiskConfigRecord fresh{};
         fresh.port = port;
         fresh.property = 1;

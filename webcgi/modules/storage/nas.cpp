@@ -26,6 +26,11 @@ int selected_count(json_object *body, json_object *ports)
     return std::clamp(std::min(num, json_array_count(ports)), 0, STORAGE_MAX_LIST_PORTS);
 }
 
+// Port of list entry `index`; false for an element that is not a port number. Such an entry
+// is left out of the request altogether: reading it as port 0 would add, or delete, a disk the
+// page never named.
+bool entry_port(json_object *ports, int index, int32_t *port) { return json_array_int(ports, index, port); }
+
 // Credentials arrive URL-encoded and are stored decoded, 32 characters at most.
 void copy_decoded(char (&field)[33], std::string_view encoded)
 {
@@ -37,6 +42,7 @@ struct NetDiskTexts {
     std::string_view vendor, address, directory, user_name, password;
 };
 
+// A fresh record of a network disk as the page describes it.
 DiskConfigRecord net_disk_record(int port, int type, const NetDiskTexts &texts)
 {
     DiskConfigRecord disk{};
@@ -71,11 +77,15 @@ int on_set_nas_delete(const char *request)
         return 0;
     json_object *ports = json_member_array(body.get(), "port");
     DiskListPayload list{};
-    list.count = selected_count(body.get(), ports);
+    const int selected = selected_count(body.get(), ports);
+    // The records are read for the log only: the daemon deletes them.
     DiskConfigRecord disks[STORAGE_MAX_LIST_PORTS] = {};
-    for (int i = 0; i < list.count; ++i) {
-        list.ports[i] = json_array_int_or(ports, i, 0);
-        read_disk(VKDB_MAIN, &disks[i], list.ports[i]);
+    for (int i = 0; i < selected; ++i) {
+        int32_t port = 0;
+        if (!entry_port(ports, i, &port))
+            continue;
+        read_disk(VKDB_MAIN, &disks[list.count], port);
+        list.ports[list.count++] = port;
     }
     if (!storage_exchange(3508, list, StorageAnswer::Text))
         return 0;
@@ -101,16 +111,27 @@ int on_set_nas_add(const char *request)
     json_object *user_names = json_member_array(object, "userName");
     json_object *passwords = json_member_array(object, "password");
     DiskListPayload list{};
-    list.count = selected_count(object, ports);
+    const int selected = selected_count(object, ports);
     DiskConfigRecord disks[STORAGE_MAX_LIST_PORTS] = {};
-    for (int i = 0; i < list.count; ++i) {
-        list.ports[i] = json_array_int_or(ports, i, 0);
-        disks[i] = net_disk_record(list.ports[i], type,
-                                   {json_array_text(vendors, i), json_array_text(addresses, i),
-                                    json_array_text(directories, i), json_array_text(user_names, i),
-                                    json_array_text(passwords, i)});
-        write_disk(VKDB_MAIN, &disks[i]);
+    for (int i = 0; i < selected; ++i) {
+        int32_t port = 0;
+        if (!entry_port(ports, i, &port))
+            continue;
+        disks[list.count] = net_disk_record(port, type,
+                                            {json_array_text(vendors, i), json_array_text(addresses, i),
+                                             json_array_text(directories, i), json_array_text(user_names, i),
+                                             json_array_text(passwords, i)});
+        list.ports[list.count++] = port;
     }
+    // All the disks of one request are stored together or not at all; the daemon is asked to
+    // mount them only once they are all there.
+    if (vkdb_atomic(VKDB_MAIN, [&] {
+            for (int i = 0; i < list.count; ++i)
+                if (write_disk(VKDB_MAIN, &disks[i]) != 0)
+                    return false;
+            return true;
+        }) != 0)
+        return 0;
     if (!storage_exchange(3507, list, StorageAnswer::Text))
         return 0;
     for (int i = 0; i < list.count; ++i)
@@ -168,13 +189,15 @@ int on_set_nas_edit(const char *request)
         return 0;
     json_object *object = body.get();
     int type = json_member_int_or(object, "type", DISK_TYPE_NFS);
-    DiskConfigRecord disk = net_disk_record(
-        json_member_int_or(object, "port", 0), type,
-        {json_member_text(object, "vendor"), json_member_text(object, "address"),
-         json_member_text(object, "directory"), json_member_text(object, "userName"),
-         json_member_text(object, "password")});
-    write_disk(VKDB_MAIN, &disk);
-    if (!storage_exchange(3439, static_cast<int32_t>(disk.port), StorageAnswer::Text))
+    int32_t port = json_member_int_or(object, "port", 0);
+    const NetDiskTexts texts{json_member_text(object, "vendor"), json_member_text(object, "address"),
+                             json_member_text(object, "directory"), json_member_text(object, "userName"),
+                             json_member_text(object, "password")};
+    // The share is described anew: a whole record, as /6201 builds it.
+    const DiskConfigRecord disk = net_disk_record(port, type, texts);
+    if (write_disk(VKDB_MAIN, &disk) != 0)
+        return 0;
+    if (!storage_exchange(3439, port, StorageAnswer::Text))
         return 0;
     const char *protocol = type == DISK_TYPE_NFS ? "NFS" : type == DISK_TYPE_SMB ? "SMB/CIFS" : "";
     send_nas_log(LOG_SUB_NAS_EDIT, LOG_DETAIL_NAS_EDIT, protocol, disk);

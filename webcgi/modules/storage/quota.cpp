@@ -3,6 +3,7 @@
 // config database, where the daemon renames them on request 3436.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "storage.h"
@@ -107,17 +108,23 @@ int on_get_quota_info_cb(int count, const void *payload)
 
 namespace {
 
-// /6209 input: "enable" present; the entries of "quota_array" (at most 64).
+// /6209 input: "enable" present; the entries of "quota_array" (at most 64). An entry without a
+// channel that fits the payload's one channel byte is left out: cut to a byte, channel 300 would
+// set the quota of channel 44, and a missing channel would set that of channel 0.
 bool check_quota_info(json_object *request, QuotaPayload *quotas)
 {
     if (!json_member_int(request, "enable", &quotas->enable))
         return false;
     json_object *array = json_member_array(request, "quota_array");
-    quotas->count = std::min(json_array_count(array), STORAGE_MAX_QUOTAS);
-    for (int i = 0; i < quotas->count; ++i) {
+    const int elements = json_array_count(array);
+    quotas->count = 0;
+    for (int i = 0; i < elements && quotas->count < STORAGE_MAX_QUOTAS; ++i) {
         json_object *element = json_object_array_get_idx(array, static_cast<size_t>(i));
-        QuotaEntry &entry = quotas->entries[i];
-        entry.channel = static_cast<uint8_t>(json_member_int_or(element, "channel", 0));
+        int channel = 0;
+        if (!json_member_int(element, "channel", &channel, 0, UINT8_MAX))
+            continue;
+        QuotaEntry &entry = quotas->entries[quotas->count++];
+        entry.channel = static_cast<uint8_t>(channel);
         entry.video_quota = json_member_int_or(element, "video_quota", 0);
         entry.picture_quota = json_member_int_or(element, "picture_quota", 0);
     }
@@ -150,21 +157,34 @@ int on_set_group_info(const char *request)
         cgi_writeback_webserver(CGI_TEXT, "OK");
         return 0;
     }
-    if (get_param_int(VKDB_MAIN, "group_mode", 0) == 0) {
-        set_param_int(VKDB_MAIN, "group_mode", mode);
+    // An active mode is kept. The test and the store are one transaction, so that of two pages
+    // enabling groups at once only the first sets the mode (and only it tells the daemon).
+    bool switched = false;
+    if (vkdb_atomic(VKDB_MAIN, [&] {
+            switched = false;
+            if (get_param_int(VKDB_MAIN, "group_mode", 0) != 0)
+                return true;
+            switched = set_param_int(VKDB_MAIN, "group_mode", mode) == 0;
+            return switched;
+        }) == 0 &&
+        switched)
         storage_notice(3442, mode);
-    }
     std::array<GroupRecord, STORAGE_MAX_GROUPS> groups{};
     int group_count = 0;
     read_groups(VKDB_MAIN, groups.data(), &group_count);
-    // One rename per given name (at most 16), in the order the groups were read. Names beyond the
-    // stored groups are not sent: an empty place would carry group id 0 and rename that group.
+    // One rename per given name (at most 16), in the order the groups were read; the daemon
+    // stores it. Names beyond the stored groups are not sent: an empty place would carry group
+    // id 0 and rename that group. An element that is not a text renames nothing rather than
+    // wiping the group's name.
     json_object *names = json_member_array(body.get(), "channel");
     int renames = std::min({json_array_count(names), STORAGE_MAX_GROUPS, std::max(group_count, 0)});
     for (int i = 0; i < renames; ++i) {
+        std::string_view name;
+        if (json_value_text(json_object_array_get_idx(names, static_cast<size_t>(i)), &name) != JsonMember::Valid)
+            continue;
         GroupRecord rename{};
         rename.id = groups[i].id;
-        copy_text(rename.name, json_array_text(names, i));
+        copy_text(rename.name, name);
         std::memcpy(rename.second, groups[i].second, sizeof(rename.second));
         storage_notice(3436, rename);
     }

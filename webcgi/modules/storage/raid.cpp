@@ -17,15 +17,11 @@ constexpr int RAID_REMOVE_ID_LAST = 16;
 bool check_raid_info(json_object *request, RaidPayload *raid)
 {
     int sata_port = 0;
-    if (!json_member_int(request, "id", &raid->id) || raid->id < RAID_ID_FIRST || raid->id > RAID_ID_LAST)
-        return false;
-    if (!json_member_int(request, "enable", &raid->enable))
-        return false;
-    if (!json_member_int(request, "sata_port", &sata_port) || sata_port < 0)
-        return false;
-    if (!json_member_int(request, "sata_cnt", &raid->member_count) || raid->member_count < 0)
-        return false;
-    if (!json_member_int(request, "level", &raid->level) || raid->level < 0)
+    if (!json_member_int(request, "id", &raid->id, RAID_ID_FIRST, RAID_ID_LAST) ||
+        !json_member_int(request, "enable", &raid->enable) ||
+        !json_member_int(request, "sata_port", &sata_port, 0) ||
+        !json_member_int(request, "sata_cnt", &raid->member_count, 0) ||
+        !json_member_int(request, "level", &raid->level, 0))
         return false;
     // Members from the "sata_port" mask: bit n adds member n, lowest first.
     int members = 0;
@@ -52,11 +48,11 @@ int on_set_raid_create(const char *request)
 int on_set_raid_delete(const char *request)
 {
     JsonPtr parsed = json_parse_request(request);
-    long id = request_decimal(request);
+    int id = request_atoi(request);
     if (!parsed || id < RAID_ID_FIRST || id > RAID_REMOVE_ID_LAST)
         return 0;
     RaidPayload raid{};
-    raid.id = static_cast<int32_t>(id);
+    raid.id = id;
     storage_exchange(3421, raid, StorageAnswer::Text);
     return 0;
 }
@@ -97,7 +93,7 @@ int on_get_raid_mode(const char *request)
 // /6109: store the RAID mode; anything but 0 or 1 stores 0.
 int on_set_raid_mode(const char *request)
 {
-    long mode = request_decimal(request);
+    int mode = request_atoi(request);
     set_param_int(VKDB_MAIN, "raidmode", mode == 1 ? 1 : 0);
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;

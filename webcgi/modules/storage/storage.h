@@ -95,6 +95,3 @@ int32_t payload_word(const void *payload, int index = 0);
 // Operation log record (main type 4) sent without waiting, optionally with a detail block.
 void storage_send_log(int64_t sub_type, int parameter, int channel, int detail_code = 0,
                       const void *detail = nullptr, int detail_size = 0);
-
-// Decimal value of a text request (0 for a null or non-numeric text; overflow saturates).
-long request_decimal(const char *request);

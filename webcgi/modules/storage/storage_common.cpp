@@ -1,6 +1,5 @@
 // Storage module helpers shared by its families: the daemon exchange with the module's callback,
-// answer writers, the operation log record, and readers of JSON request members.
-#include <cstdlib>
+// answer writers and the operation log record.
 #include <cstring>
 
 #include "platform/lib/vkfs_log.h"
@@ -61,11 +60,4 @@ void storage_send_log(int64_t sub_type, int parameter, int channel, int detail_c
     if (detail != nullptr)
         vkfs_log_pack_detail(&record, detail_code, detail, detail_size);
     cgi_send_log(&record);
-}
-
-long request_decimal(const char *request)
-{
-    if (request == nullptr)
-        return 0;
-    return std::strtol(request, nullptr, 10);
 }

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "ipc.h"
 #include "json_encodings.h"
+#include "json_read.h"
 #include "vkdb/vkdb.h"
 
 namespace {
@@ -54,11 +56,11 @@ int32_t get_int(const void *record, uint16_t offset)
     return value;
 }
 
-void put_text(void *record, uint16_t offset, uint16_t size, const char *text)
+void put_text(void *record, uint16_t offset, uint16_t size, std::string_view text)
 {
     char *field = field_at(record, offset);
     std::memset(field, 0, size);
-    copy_text(field, size, text != nullptr ? text : "");
+    copy_text(field, size, text);
 }
 
 std::string get_text(const void *record, uint16_t offset, uint16_t size)
@@ -66,36 +68,50 @@ std::string get_text(const void *record, uint16_t offset, uint16_t size)
     return std::string(field_text(field_at(record, offset), size));
 }
 
-const char *text_of(json_object *value)
-{
-    const char *text = value != nullptr ? json_object_get_string(value) : nullptr;
-    return text != nullptr ? text : "";
-}
-
-void apply_field(void *record, const ActionField &field, json_object *value)
+// Member `key` into its field when it has the field's JSON type; false (field untouched) when it
+// is missing, null, of another type or a number outside int32 — all of them count as absent.
+bool apply_field(void *record, const ActionField &field, json_object *object, const char *key)
 {
     switch (field.type) {
-    case ActionFieldType::Int:
-        put_int(record, field.offset, json_object_get_int(value));
-        break;
-    case ActionFieldType::Text:
-        put_text(record, field.offset, field.size, text_of(value));
-        break;
+    case ActionFieldType::Int: {
+        int32_t value = 0;
+        if (json_read_int(object, key, &value) != JsonMember::Valid)
+            return false;
+        put_int(record, field.offset, value);
+        return true;
+    }
+    case ActionFieldType::Text: {
+        std::string_view text;
+        if (!json_member_text(object, key, &text))
+            return false;
+        put_text(record, field.offset, field.size, text);
+        return true;
+    }
     case ActionFieldType::TriChannels: {
-        put_text(record, field.offset, field.size, text_of(value));
+        std::string_view text;
+        if (!json_member_text(object, key, &text))
+            return false;
+        put_text(record, field.offset, field.size, text);
         const uint32_t mask = get_trigger_channel_mask(get_text(record, field.offset, field.size).c_str());
         std::memcpy(field_at(record, field.extra), &mask, 4);
-        break;
+        return true;
     }
     case ActionFieldType::ChnAlarms: {
-        // Both texts of the pair; an element the array lacks leaves its text as it was.
+        json_object *pair = json_member_array(object, key);
+        if (pair == nullptr)
+            return false;
+        // Both texts of the pair; an element the array lacks, or one that is no text, leaves its
+        // text as it was.
         const uint16_t offsets[2] = {field.offset, field.extra};
-        for (int i = 0; i < 2; ++i)
-            if (json_object *text = json_element(value, i))
-                put_text(record, offsets[i], field.size, text_of(text));
-        break;
+        for (int i = 0; i < 2; ++i) {
+            std::string_view text;
+            if (json_value_text(json_element(pair, i), &text) == JsonMember::Valid)
+                put_text(record, offsets[i], field.size, text);
+        }
+        return true;
     }
     }
+    return false;
 }
 
 json_object *field_value(const void *record, const ActionField &field)
@@ -143,44 +159,10 @@ WhiteLedKey white_key(const EventActionStore &store, int channel)
     return key;
 }
 
-} // namespace
-
-const ActionRecordMap k_event_action_record_map{sizeof(EventActionRecord), k_event_action_fields};
-
-const char *const k_schedule_slot_keys[SLOT_COUNT] = {"effective", "audible", "email", "ptz", "white", "httpSche"};
-
-const ActionField *find_action_field(const ActionRecordMap &map, const char *key)
+// The parts of `parts` that `dialog` carries, stored for `channel` (inside the caller's
+// transaction).
+unsigned store_action_parts(const EventActionStore &store, int channel, json_object *dialog, unsigned parts)
 {
-    if (key == nullptr)
-        return nullptr;
-    for (const ActionField &field : map.fields)
-        if (std::strcmp(field.key, key) == 0)
-            return fits(map, field) ? &field : nullptr;
-    return nullptr;
-}
-
-int update_event_action_fields(void *record, const ActionRecordMap &map, json_object *object,
-                               std::span<const char *const> keys)
-{
-    if (record == nullptr)
-        return 0;
-    int present = 0;
-    for (const char *key : keys) {
-        const ActionField *field = find_action_field(map, key);
-        json_object *value = nullptr;
-        if (field == nullptr || !json_object_is_type(object, json_type_object) ||
-            !json_object_object_get_ex(object, key, &value))
-            continue;
-        apply_field(record, *field, value);
-        ++present;
-    }
-    return present;
-}
-
-unsigned save_event_action_parts(const EventActionStore &store, int channel, json_object *dialog, unsigned parts)
-{
-    if (!event_channel_valid(channel) || !json_object_is_type(dialog, json_type_object))
-        return 0;
     unsigned stored = 0;
     auto schedule = std::make_unique<ScheduleRecord>();
     for (int slot = 0; slot < SLOT_COUNT; ++slot) {
@@ -210,11 +192,9 @@ unsigned save_event_action_parts(const EventActionStore &store, int channel, jso
         }
     }
     if ((parts & PART_PTZ_LIST) && has_part(store, PART_PTZ_LIST)) {
-        if (json_object *list = json_member(dialog, "ptzParams")) {
-            int ptz_channel = channel;
-            int ptz_type = store.ptz_event_type;
-            on_cgi_get_int_from_json(dialog, "ptzChnId", &ptz_channel);
-            on_cgi_get_int_from_json(dialog, "ptzType", &ptz_type);
+        if (json_object *list = json_member_array(dialog, "ptzParams")) {
+            const int ptz_channel = json_member_int_or(dialog, "ptzChnId", channel);
+            const int ptz_type = json_member_int_or(dialog, "ptzType", store.ptz_event_type);
             if (set_ptz_params_by_json(ptz_channel, ptz_type, list) == 1)
                 stored |= PART_PTZ_LIST;
         }
@@ -222,38 +202,85 @@ unsigned save_event_action_parts(const EventActionStore &store, int channel, jso
     return stored;
 }
 
+} // namespace
+
+const ActionRecordMap k_event_action_record_map{sizeof(EventActionRecord), k_event_action_fields};
+
+const char *const k_schedule_slot_keys[SLOT_COUNT] = {"effective", "audible", "email", "ptz", "white", "httpSche"};
+
+const ActionField *find_action_field(const ActionRecordMap &map, const char *key)
+{
+    if (key == nullptr)
+        return nullptr;
+    for (const ActionField &field : map.fields)
+        if (std::strcmp(field.key, key) == 0)
+            return fits(map, field) ? &field : nullptr;
+    return nullptr;
+}
+
+int update_event_action_fields(void *record, const ActionRecordMap &map, json_object *object,
+                               std::span<const char *const> keys)
+{
+    if (record == nullptr || !json_object_is_type(object, json_type_object))
+        return 0;
+    int present = 0;
+    for (const char *key : keys) {
+        const ActionField *field = find_action_field(map, key);
+        if (field != nullptr && apply_field(record, *field, object, key))
+            ++present;
+    }
+    return present;
+}
+
+unsigned save_event_action_parts(const EventActionStore &store, int channel, json_object *dialog, unsigned parts)
+{
+    if (!event_channel_valid(channel) || !json_object_is_type(dialog, json_type_object))
+        return 0;
+    unsigned stored = 0;
+    vkdb_atomic(VKDB_MAIN, [&] {
+        stored = store_action_parts(store, channel, dialog, parts);
+        return true;
+    });
+    return stored;
+}
+
 void copy_event_action_parts(const EventActionStore &store, int channel, uint64_t mask, unsigned parts)
 {
     if (mask == 0 || !event_channel_valid(channel))
         return;
-    auto schedule = std::make_unique<ScheduleRecord>();
-    for (int slot = 0; slot < SLOT_COUNT; ++slot) {
-        const unsigned part = 1u << slot;
-        if (!(parts & part) || !has_part(store, part))
-            continue;
-        std::memset(schedule.get(), 0, sizeof *schedule);
-        read_slot_schedule(store, slot, channel, schedule.get());
-        const ScheduleStore &s = store.schedules[slot];
-        copy_event_schedules(VKDB_MAIN, s.kind, schedule.get(), mask, table_of(s.table));
-    }
-    if ((parts & PART_WHITE_PARAMS) && has_part(store, PART_WHITE_PARAMS)) {
-        WhiteLedBlock block{};
-        int count = 0;
-        const WhiteLedKey key = white_key(store, channel);
-        read_whiteled_params(VKDB_MAIN, &block, &key, &count);
-        copy_whiteled_params(VKDB_MAIN, &block, count, store.white_params_table, mask);
-    }
-    if ((parts & PART_HTTP_PARAMS) && has_part(store, PART_HTTP_PARAMS)) {
-        HttpNotificationParams params{};
-        read_http_notification_params(VKDB_MAIN, &params, store.http_params_table, channel);
-        copy_http_notification_params(VKDB_MAIN, &params, store.http_params_table, mask);
-    }
-    if ((parts & PART_PTZ_LIST) && has_part(store, PART_PTZ_LIST)) {
-        PtzActionList list{};
-        int count = 0;
-        read_ptz_params(VKDB_MAIN, &list, store.ptz_event_type, channel, &count);
-        copy_ptz_params_all(VKDB_MAIN, &list, store.ptz_event_type, mask);
-    }
+    // Every part to every channel of the mask in one transaction: the source cannot change half
+    // way, and a reader never sees a channel with half of its copy.
+    vkdb_atomic(VKDB_MAIN, [&] {
+        auto schedule = std::make_unique<ScheduleRecord>();
+        for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+            const unsigned part = 1u << slot;
+            if (!(parts & part) || !has_part(store, part))
+                continue;
+            std::memset(schedule.get(), 0, sizeof *schedule);
+            read_slot_schedule(store, slot, channel, schedule.get());
+            const ScheduleStore &s = store.schedules[slot];
+            copy_event_schedules(VKDB_MAIN, s.kind, schedule.get(), mask, table_of(s.table));
+        }
+        if ((parts & PART_WHITE_PARAMS) && has_part(store, PART_WHITE_PARAMS)) {
+            WhiteLedBlock block{};
+            int count = 0;
+            const WhiteLedKey key = white_key(store, channel);
+            read_whiteled_params(VKDB_MAIN, &block, &key, &count);
+            copy_whiteled_params(VKDB_MAIN, &block, count, store.white_params_table, mask);
+        }
+        if ((parts & PART_HTTP_PARAMS) && has_part(store, PART_HTTP_PARAMS)) {
+            HttpNotificationParams params{};
+            read_http_notification_params(VKDB_MAIN, &params, store.http_params_table, channel);
+            copy_http_notification_params(VKDB_MAIN, &params, store.http_params_table, mask);
+        }
+        if ((parts & PART_PTZ_LIST) && has_part(store, PART_PTZ_LIST)) {
+            PtzActionList list{};
+            int count = 0;
+            read_ptz_params(VKDB_MAIN, &list, store.ptz_event_type, channel, &count);
+            copy_ptz_params_all(VKDB_MAIN, &list, store.ptz_event_type, mask);
+        }
+        return true;
+    });
 }
 
 bool save_event_actions(const EventActionFamily &family, int channel, void *record, json_object *dialog)
@@ -263,6 +290,27 @@ bool save_event_actions(const EventActionFamily &family, int channel, void *reco
     if (family.map != nullptr)
         present = update_event_action_fields(record, *family.map, dialog, family.record_keys);
     return present > 0 || (stored & PART_PTZ_LIST) != 0;
+}
+
+bool store_event_actions(const EventActionFamily &family, const VkdbKind &kind, int channel, json_object *dialog,
+                         const char *table)
+{
+    if (!event_channel_valid(channel) || family.map == nullptr || kind.size != family.map->record_size ||
+        kind.id_offset + 4u > kind.size)
+        return false;
+    bool written = false;
+    vkdb_atomic(VKDB_MAIN, [&] {
+        // The stored record, or a cleared one carrying the channel when none is stored yet.
+        std::vector<char> record(kind.size, '\0');
+        const int32_t id = channel;
+        std::memcpy(record.data() + kind.id_offset, &id, sizeof id);
+        vkdb_read(VKDB_MAIN, kind, channel, record.data(), table_of(table));
+        if (!save_event_actions(family, channel, record.data(), dialog))
+            return true;
+        written = vkdb_write_id(VKDB_MAIN, kind, channel, record.data(), table_of(table)) == 0;
+        return written;
+    });
+    return written;
 }
 
 json_object *event_action_answer_value(const ActionAnswerRow &row, const ActionAnswerContext &context)

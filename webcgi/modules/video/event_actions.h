@@ -22,12 +22,17 @@
 //       "video_loss_white_led_params", "videoloss_http_notification_params", PTZ_EVENT_VIDEO_LOSS};
 //   const EventActionFamily k_loss_family{k_loss_store, &k_loss_map, k_loss_keys, PART_ALL};
 //
-//   read the record; if (save_event_actions(k_loss_family, channel, &record, dialog)) write it;
-//   copy_event_action_parts(k_loss_store, channel, mask, PART_ALL);
+//   store_event_actions(k_loss_family, k_kind_video_loss, channel, dialog); // one transaction
+//   copy_event_action_parts(k_loss_store, channel, mask, PART_ALL);          // one transaction
 //   add_event_action_answer(answer, k_loss_answer_rows, {channel, &record, &k_loss_map, &k_loss_store, nullptr});
 //
 // Families whose schedules are keyed by more than the channel (a smart event, an alarm index) put
 // that key into the schedule tables (ScheduleStore::table).
+//
+// Saves and copies run as one config-database transaction each (vkdb_atomic), so a request saved
+// at the same moment for the same channel never loses the other's changes. The core daemon reads
+// the same file: send the notices (1403 ...) after these calls return, never from inside a
+// transaction. Member values follow json_read.h: a key of the wrong JSON type counts as absent.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -124,9 +129,11 @@ constexpr ActionField action_chn_alarms(size_t first_offset, size_t second_offse
 // The field map of the 328-byte event-action record.
 extern const ActionRecordMap k_event_action_record_map;
 
-// Presence-driven update: each key of `keys` that `object` has replaces its field of `record`
-// as given (no range check); "triChannels" also rebuilds the trigger mask. Returns how many keys
-// were present. Keys missing from the map are ignored.
+// Presence-driven update: each key of `keys` that `object` has with the field's JSON type (an
+// integer within int32, a text, an array for "triChnAlarms") replaces its field of `record` as
+// given (no range check); "triChannels" also rebuilds the trigger mask. A key of another type,
+// or null, counts as absent. Returns how many keys were present. Keys missing from the map are
+// ignored.
 int update_event_action_fields(void *record, const ActionRecordMap &map, json_object *object,
                                std::span<const char *const> keys);
 // The field of `key`, or null.
@@ -169,10 +176,11 @@ enum ActionPart : unsigned {
 
 // Stores, for `channel`, each part of `parts` that `dialog` carries well formed: schedules,
 // "whiteInfo", "httpParams", and "ptzParams" (for "ptzChnId" and "ptzType", which default to the
-// channel and the store's event type). Returns the parts stored.
+// channel and the store's event type). Returns the parts stored. One transaction.
 unsigned save_event_action_parts(const EventActionStore &store, int channel, json_object *dialog, unsigned parts);
 
-// Reads each part of `parts` of `channel` and writes it to every channel of `mask`.
+// Reads each part of `parts` of `channel` and writes it to every channel of `mask`, all in one
+// transaction (joined by a caller's vkdb_atomic, so that a family's record copy goes with it).
 void copy_event_action_parts(const EventActionStore &store, int channel, uint64_t mask, unsigned parts);
 
 // One family's dialog save: the parts, then the presence-driven update of `record`.
@@ -183,7 +191,15 @@ struct EventActionFamily {
     unsigned parts;
 };
 // true when the record must be written back: a record key was present or the PTZ list was stored.
+// The caller reads and writes `record`; wrap all three in one vkdb_atomic, or use
+// store_event_actions.
 bool save_event_actions(const EventActionFamily &family, int channel, void *record, json_object *dialog);
+// The whole save of one channel's dialog as one transaction: the family's record of `kind` (id
+// `channel`, a cleared record carrying the channel when none is stored) is read, the parts are
+// stored, and the record is written back when save_event_actions says so. true when it was
+// written. Nothing for a channel outside 0 to 63 or a kind whose size is not the map's record.
+bool store_event_actions(const EventActionFamily &family, const VkdbKind &kind, int channel, json_object *dialog,
+                         const char *table = "");
 
 // ---- answers --------------------------------------------------------------------------------------
 

@@ -9,15 +9,24 @@
 // /6158 /6159 (request table in video.cpp).
 //
 // Every channel that reaches the config database or the core daemon is 0 to 63; a request naming
-// another channel is refused the way the request refuses a negative one.
-#include <cstdlib>
+// another channel, or giving it as anything but an integer (a text of digits counts), is refused
+// the way the request refuses a negative one. Members are read with json_read.h: a key of the
+// wrong JSON type is a missing key.
+//
+// A change to stored settings is one config-database transaction (the record read, changed and
+// written back; a copy's record and action parts for every target channel), so two pages saving
+// the same channel at once both keep their change. The notices to the core daemon go out after
+// the transaction: the daemon reads the same file when it reloads the channel.
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "event_actions.h"
 #include "ipc.h"
 #include "json_answer.h"
 #include "json_encodings.h"
+#include "json_read.h"
 #include "motion_records.h"
 #include "video.h"
 #include "web_utils.h"
@@ -115,33 +124,11 @@ constexpr const char *k_ok = "OK";
 
 void answer_ok() { cgi_writeback_webserver(CGI_TEXT, k_ok); }
 
-int int_or(json_object *object, const char *key, int fallback)
-{
-    int value = fallback;
-    on_cgi_get_int_from_json(object, key, &value);
-    return value;
-}
-
-bool has_key(json_object *object, const char *key)
-{
-    return json_object_is_type(object, json_type_object) && json_object_object_get_ex(object, key, nullptr);
-}
-
-// The text form of member `key` ("" when it is missing or null).
-const char *text_member(json_object *object, const char *key)
-{
-    const char *text = json_object_get_string(json_member(object, key));
-    return text != nullptr ? text : "";
-}
-
-// The channel of member `key` when it is present and 0 to 63.
+// The channel of member `key` when it is an integer from 0 to 63; anything else (missing, of
+// another JSON type, out of range) is refused alike.
 bool channel_member(json_object *object, const char *key, int *channel)
 {
-    int value = -1;
-    if (on_cgi_get_int_from_json(object, key, &value) != 0 || !event_channel_valid(value))
-        return false;
-    *channel = value;
-    return true;
+    return json_member_int(object, key, channel, 0, EVENT_CHANNELS - 1);
 }
 
 MotionRecord read_motion_of(int channel)
@@ -150,6 +137,19 @@ MotionRecord read_motion_of(int channel)
     read_motion(VKDB_MAIN, &record, channel);
     record.chnid = channel;
     return record;
+}
+
+// Read-change-write of one channel's motion record in one transaction; the record as stored.
+template <typename Change> MotionRecord update_motion(int channel, Change &&change)
+{
+    MotionRecord stored{};
+    vkdb_update<MotionRecord>(VKDB_MAIN, k_kind_motion, channel, [&](MotionRecord &record) {
+        record.chnid = channel;
+        change(record);
+        stored = record;
+        return true;
+    });
+    return stored;
 }
 
 void notify_motion_changed(int channel)
@@ -229,7 +229,7 @@ int answer_schedule_of(const char *request, int (*read)(const char *, ScheduleRe
         return 0;
     auto schedule = std::make_unique<ScheduleRecord>();
     std::memset(schedule.get(), 0, sizeof *schedule);
-    read(VKDB_MAIN, schedule.get(), std::atoi(request));
+    read(VKDB_MAIN, schedule.get(), request_atoi(request));
     JsonPtr answer(get_schedule_json_object(schedule.get()));
     json_answer(answer.get());
     return 0;
@@ -259,8 +259,7 @@ bool stored_motion_channel(json_object *object, int *channel)
     int count = 0;
     read_motions(VKDB_MAIN, records.get(), &count);
     int value = -1;
-    if (on_cgi_get_int_from_json(object, "camId", &value) != 0 || value < 0 || value >= count ||
-        !event_channel_valid(value))
+    if (!channel_member(object, "camId", &value) || value >= count)
         return false;
     *channel = value;
     return true;
@@ -269,8 +268,8 @@ bool stored_motion_channel(json_object *object, int *channel)
 // The checked values of /6012.
 struct MotionSettings {
     int channel, enable, sensitivity, tri_alarms, interval, enable_ms;
-    const char *tri_channels;
-    const char *motion_table;
+    std::string_view tri_channels;
+    std::string_view motion_table;
 };
 
 } // namespace
@@ -285,9 +284,7 @@ int save_motion_dialog_data(json_object *dialog)
     int channel = -1;
     if (!json_object_is_type(dialog, json_type_object) || !channel_member(dialog, "chnid", &channel))
         return -1;
-    MotionRecord record = read_motion_of(channel);
-    if (save_event_actions(k_motion_dialog_family, channel, &record, dialog))
-        write_motion(VKDB_MAIN, &record);
+    store_event_actions(k_motion_dialog_family, k_kind_motion, channel, dialog);
     notify_motion_changed(channel);
     return 0;
 }
@@ -317,23 +314,18 @@ int on_get_motion_ptz_schedule(const char *request) { return answer_schedule_of(
 int on_set_motion_effective_schedule(const char *request) { return set_schedule_of(request, write_motion_effective_schedule); }
 int on_set_motion_ptz_schedule(const char *request) { return set_schedule_of(request, write_motion_ptz_schedule); }
 
+// Every key is required; a key of the wrong JSON type is missing.
 static bool check_motion_info(json_object *object, MotionSettings *settings)
 {
-    auto present = [object](const char *key) { return has_key(object, key); };
     MotionSettings s{};
-    s.channel = int_or(object, "camId", -1);
-    s.enable = int_or(object, "enable", -1);
-    s.sensitivity = int_or(object, "sensitivity", -1);
-    s.tri_alarms = int_or(object, "triAlarms", -1);
-    s.interval = int_or(object, "interval", -1);
-    s.enable_ms = int_or(object, "enableMS", 0);
-    if (!present("camId") || !event_channel_valid(s.channel) || !present("enable") || s.enable < 0 || s.enable > 2 ||
-        !present("sensitivity") || s.sensitivity < 0 || !present("triAlarms") || s.tri_alarms < 0 ||
-        !present("interval") || s.interval < 0 || !present("triChannels") || !present("motionTable") ||
-        !present("enableMS"))
+    if (!channel_member(object, "camId", &s.channel) || !json_member_int(object, "enable", &s.enable, 0, 2) ||
+        !json_member_int(object, "sensitivity", &s.sensitivity, 0) ||
+        !json_member_int(object, "triAlarms", &s.tri_alarms, 0) ||
+        !json_member_int(object, "interval", &s.interval, 0) ||
+        !json_member_text(object, "triChannels", &s.tri_channels) ||
+        !json_member_text(object, "motionTable", &s.motion_table) ||
+        !json_member_int(object, "enableMS", &s.enable_ms))
         return false;
-    s.tri_channels = text_member(object, "triChannels");
-    s.motion_table = text_member(object, "motionTable");
     *settings = s;
     return true;
 }
@@ -423,16 +415,31 @@ int on_set_motion_copy_info(const char *request)
     if (!object || !channel_member(object.get(), "chnid", &channel))
         return 0;
     json_object *o = object.get();
-    save_motion_dialog_data(json_member(o, "dialog"));
+    save_motion_dialog_data(json_member_object(o, "dialog"));
     const uint64_t mask = get_copy_flag_by_json(o, "copyChn", "copyCnt");
 
     // The source's record carries the request's sensitivity and camera switch to the copies; the
-    // source's own record is left as stored.
-    MotionRecord record = read_motion_of(channel);
-    record.sensitivity = int_or(o, "sensitivity", record.sensitivity);
-    record.enable_ms = int_or(o, "enableMS", record.enable_ms);
-    const std::string motion_table =
-        has_key(o, "motionTable") ? std::string(text_member(o, "motionTable")) : std::string(field_text(record.motion_table));
+    // source's own record is left as stored. The record and every action part go to the channels
+    // of the mask in one transaction.
+    MotionRecord record{};
+    auto take_source = [&] {
+        record = read_motion_of(channel);
+        record.sensitivity = json_member_int_or(o, "sensitivity", record.sensitivity);
+        record.enable_ms = json_member_int_or(o, "enableMS", record.enable_ms);
+    };
+    if (mask != 0) {
+        vkdb_atomic(VKDB_MAIN, [&] {
+            take_source();
+            copy_motions(VKDB_MAIN, &record, mask);
+            copy_event_action_parts(k_motion_store, channel, mask, PART_ALL);
+            return true;
+        });
+    } else {
+        take_source();
+    }
+    std::string_view motion_table;
+    if (!json_member_text(o, "motionTable", &motion_table))
+        motion_table = field_text(record.motion_table);
 
     CameraMotionMapCopy map_copy{};
     copy_text(map_copy.motion_table, motion_table);
@@ -445,10 +452,6 @@ int on_set_motion_copy_info(const char *request)
     CameraMotionSchedule camera_schedule = whole_week_camera_schedule(0);
     camera_schedule.target_count = copy_mask_channels(mask, camera_schedule.targets);
 
-    if (mask != 0) {
-        copy_motions(VKDB_MAIN, &record, mask);
-        copy_event_action_parts(k_motion_store, channel, mask, PART_ALL);
-    }
     send_motion_batch_log(mask);
     cgi_send_notice(REQ_CAMERA_MOTION_MAP_COPY, &map_copy, sizeof map_copy);
     cgi_send_notice(REQ_MOTION_COPIED, &mask, sizeof mask);
@@ -465,9 +468,9 @@ int on_set_motion_schedule_info(const char *request)
     int channel = -1;
     if (!object || !stored_motion_channel(object.get(), &channel))
         return 0;
-    MotionRecord record = read_motion_of(channel);
-    update_event_action_fields(&record, k_motion_map, object.get(), k_motion_schedule_info_keys);
-    write_motion(VKDB_MAIN, &record);
+    const MotionRecord record = update_motion(channel, [&](MotionRecord &r) {
+        update_event_action_fields(&r, k_motion_map, object.get(), k_motion_schedule_info_keys);
+    });
     notify_motion_changed(channel);
     store_schedule_member(object.get(), channel, write_motion_schedule);
     notify_motion_changed(channel);
@@ -482,9 +485,9 @@ int on_set_motion_trigger_info(const char *request)
     int channel = -1;
     if (!object || !stored_motion_channel(object.get(), &channel))
         return 0;
-    MotionRecord record = read_motion_of(channel);
-    update_event_action_fields(&record, k_motion_map, object.get(), k_motion_trigger_info_keys);
-    write_motion(VKDB_MAIN, &record);
+    update_motion(channel, [&](MotionRecord &r) {
+        update_event_action_fields(&r, k_motion_map, object.get(), k_motion_trigger_info_keys);
+    });
     notify_motion_changed(channel);
     send_motion_log(channel);
     answer_ok();
@@ -499,9 +502,7 @@ int on_set_motion_event_actions(const char *request)
         cgi_error_to_webserver(CGI_JSON);
         return 0;
     }
-    MotionRecord record = read_motion_of(channel);
-    if (save_event_actions(k_motion_action_family, channel, &record, object.get()))
-        write_motion(VKDB_MAIN, &record);
+    store_event_actions(k_motion_action_family, k_kind_motion, channel, object.get());
     notify_motion_changed(channel);
     answer_ok();
     return 0;
@@ -512,16 +513,21 @@ int on_set_motion_email_info(const char *request)
     JsonPtr object = json_parse_object(request);
     if (!object)
         return 0;
+    json_object *o = object.get();
     int channel = -1;
-    if (!channel_member(object.get(), "camId", &channel)) {
+    if (!channel_member(o, "camId", &channel)) {
         cgi_error_to_webserver(CGI_TEXT);
         return 0;
     }
-    MotionRecord record = read_motion_of(channel);
-    record.email_enable = int_or(object.get(), "enable", record.email_enable);
-    record.email_interval = int_or(object.get(), "interval", record.email_interval);
-    write_motion(VKDB_MAIN, &record);
-    store_schedule_member(object.get(), channel, write_motion_email_schedule);
+    // The record and the e-mail schedule in one transaction.
+    vkdb_atomic(VKDB_MAIN, [&] {
+        update_motion(channel, [&](MotionRecord &r) {
+            r.email_enable = json_member_int_or(o, "enable", r.email_enable);
+            r.email_interval = json_member_int_or(o, "interval", r.email_interval);
+        });
+        store_schedule_member(o, channel, write_motion_email_schedule);
+        return true;
+    });
     notify_motion_changed(channel);
     answer_ok();
     return 0;
@@ -538,17 +544,18 @@ int on_set_motion_trigger_type(const char *request)
         cgi_error_to_webserver(CGI_TEXT);
         return 0;
     }
-    MotionRecord record = read_motion_of(channel);
-    const int type = int_or(o, "type", 0);
-    if (type == 1 && has_key(o, "triChannels")) {
-        // Only the trigger mask follows the text; the stored string stays as it was.
-        char text[65] = {};
-        copy_text(text, text_member(o, "triChannels"));
-        record.tri_channel_mask = get_trigger_channel_mask(text);
-    } else if (type == 2 && has_key(o, "triAlarms")) {
-        record.tri_alarms = int_or(o, "triAlarms", record.tri_alarms);
-    }
-    write_motion(VKDB_MAIN, &record);
+    const int type = json_member_int_or(o, "type", 0);
+    update_motion(channel, [&](MotionRecord &r) {
+        std::string_view text;
+        if (type == 1 && json_member_text(o, "triChannels", &text)) {
+            // Only the trigger mask follows the text; the stored string stays as it was.
+            char cut[sizeof r.tri_channels] = {};
+            copy_text(cut, text);
+            r.tri_channel_mask = get_trigger_channel_mask(cut);
+        } else if (type == 2) {
+            r.tri_alarms = json_member_int_or(o, "triAlarms", r.tri_alarms);
+        }
+    });
     notify_motion_changed(channel);
     send_motion_log(channel);
     answer_ok();

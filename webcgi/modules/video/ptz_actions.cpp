@@ -2,7 +2,9 @@
 // channel (go to a preset, run a patrol or a pattern). Every request names the event type number
 // ("type": 1 motion, 2 video loss, 0 alarm input, the smart-event, plate and counting numbers ...)
 // and the event channel ("chn_id", 0 to 63, else the text error); type 20 selects the people-
-// counting list. The entries live in the config database (event_records.h).
+// counting list. The entries live in the config database (event_records.h); each change reads
+// the list and writes it back in one transaction. Members are read with json_read.h: a key of the
+// wrong JSON type is a missing key.
 //
 // Codes: /6160 add, /6161 list, /6162 delete, /6163 change, /6164 delete several (request table
 // in video.cpp).
@@ -11,41 +13,36 @@
 #include "ipc.h"
 #include "json_answer.h"
 #include "json_encodings.h"
+#include "json_read.h"
 #include "video.h"
 #include "web_utils.h"
 
 namespace {
 
-// Event type and channel of a request; false (text error written) when either is missing or the
-// channel is outside 0 to 63.
+// Event type and channel of a request; false (text error written) when either is missing, not an
+// integer, or the channel is outside 0 to 63.
 bool ptz_request_target(json_object *object, int *event_type, int *channel)
 {
-    if (on_cgi_get_int_from_json(object, "type", event_type) != 0 ||
-        on_cgi_get_int_from_json(object, "chn_id", channel) != 0 || !event_channel_valid(*channel)) {
+    if (!json_member_int(object, "type", event_type) ||
+        !json_member_int(object, "chn_id", channel, 0, EVENT_CHANNELS - 1)) {
         cgi_error_to_webserver(CGI_TEXT);
         return false;
     }
     return true;
 }
 
-int int_member(json_object *object, const char *key)
-{
-    int value = 0;
-    on_cgi_get_int_from_json(object, key, &value);
-    return value;
-}
-
 // The entry a request describes: the PTZ channel, the action type and the number that goes with it.
+// A key that is missing or not an integer gives 0.
 PtzActionEntry ptz_entry_of(json_object *object, int channel)
 {
     PtzActionEntry entry{};
     entry.chn_id = channel;
-    entry.acto_ptz_channel = int_member(object, "acto_ptz_channel");
-    entry.acto_ptz_type = int_member(object, "acto_ptz_type");
+    entry.acto_ptz_channel = json_member_int_or(object, "acto_ptz_channel", 0);
+    entry.acto_ptz_type = json_member_int_or(object, "acto_ptz_type", 0);
     switch (entry.acto_ptz_type) {
-    case 1: entry.acto_ptz_preset = int_member(object, "acto_ptz_preset"); break;
-    case 2: entry.acto_ptz_patrol = int_member(object, "acto_ptz_patrol"); break;
-    case 3: entry.acto_ptz_pattern = int_member(object, "acto_ptz_pattern"); break;
+    case 1: entry.acto_ptz_preset = json_member_int_or(object, "acto_ptz_preset", 0); break;
+    case 2: entry.acto_ptz_patrol = json_member_int_or(object, "acto_ptz_patrol", 0); break;
+    case 3: entry.acto_ptz_pattern = json_member_int_or(object, "acto_ptz_pattern", 0); break;
     default: break;
     }
     return entry;
@@ -95,7 +92,7 @@ int on_set_ptz_action_delete(const char *request)
     if (!object || !ptz_request_target(object.get(), &event_type, &channel))
         return 0;
     int ptz_channel = -1;
-    if (on_cgi_get_int_from_json(object.get(), "acto_ptz_channel", &ptz_channel) != 0 || ptz_channel < 0) {
+    if (!json_member_int(object.get(), "acto_ptz_channel", &ptz_channel, 0)) {
         cgi_error_to_webserver(CGI_TEXT);
         return 0;
     }
@@ -111,8 +108,7 @@ int on_set_ptz_action_update(const char *request)
     if (!object || !ptz_request_target(object.get(), &event_type, &channel))
         return 0;
     const PtzActionEntry entry = ptz_entry_of(object.get(), channel);
-    int old_ptz_channel = entry.acto_ptz_channel;
-    on_cgi_get_int_from_json(object.get(), "old_chn_id", &old_ptz_channel);
+    const int old_ptz_channel = json_member_int_or(object.get(), "old_chn_id", entry.acto_ptz_channel);
     if (event_type == PTZ_EVENT_PEOPLE_COUNTING)
         update_peoplecnt_ptz_params(VKDB_MAIN, &entry, old_ptz_channel);
     else
@@ -127,10 +123,16 @@ int on_set_ptz_action_delete_list(const char *request)
     int event_type = 0, channel = -1;
     if (!object || !ptz_request_target(object.get(), &event_type, &channel))
         return 0;
-    json_object *channels = json_member(object.get(), "ptzChannel");
-    for (int i = 0; i < json_length(channels); ++i)
-        if (json_object *ptz_channel = json_element(channels, i))
-            delete_entry(event_type, channel, json_object_get_int(ptz_channel));
+    // All deletions in one transaction; an element that is not an integer names no entry.
+    json_object *channels = json_member_array(object.get(), "ptzChannel");
+    vkdb_atomic(VKDB_MAIN, [&] {
+        for (int i = 0; i < json_array_count(channels); ++i) {
+            int ptz_channel = 0;
+            if (json_array_int(channels, i, &ptz_channel))
+                delete_entry(event_type, channel, ptz_channel);
+        }
+        return true;
+    });
     answer_ok();
     return 0;
 }
