@@ -691,8 +691,8 @@ int set_env_boot(int slot)
 
 int set_switch_filesys(int slot)
 {
-    if (slot < 0 || slot > 2) {
-        std::fputs("Unknown fs index, please choose 1 or 2\n", stderr);
+    if (slot < 0 || slot > ENV_SLOT_MAX) {
+        std::fputs(ENV_SLOT_UNKNOWN, stderr);
         return -1;
     }
     if (set_env_boot(slot) != 0)

@@ -121,8 +121,11 @@ int get_part_name(int index, char *buf, size_t len);
 // Points "bootcmd" (digit after "ker") and "bootargs" (digit after "=fs") at slot 1 or 2, or
 // for slot 0 at the other slot; missing "=fs" puts the model's default bootargs in first.
 int set_env_boot(int slot);
-// set_env_boot, then after 3 seconds runs "reboot". Slot above 2: "Unknown fs index..." and -1.
+// set_env_boot, then after 3 seconds runs "reboot". A slot outside 0..ENV_SLOT_MAX:
+// ENV_SLOT_UNKNOWN and -1.
 int set_switch_filesys(int slot);
+constexpr int ENV_SLOT_MAX = 2;
+constexpr const char *ENV_SLOT_UNKNOWN = "Unknown fs index, please choose 1 or 2\n";
 // Non-zero: a "bootState" containing "None" becomes "Done"; 0: "Done" becomes "None"; anything
 // else changes nothing. 0 / -1 (write failure).
 int set_boot_state(int state);

@@ -7,6 +7,11 @@
 // log "/mnt/nand/upfw.log". The option table below drives getopt_long, the help listing and the
 // action of each option.
 //
+// The command line is read (up to an unknown option, which ends the reading) before anything acts,
+// and the boot environment is loaded only when an option read will use it: help, an unknown
+// option and a number refused for its range touch no device. A number outside its option's range
+// is refused as a failed setting is, in its turn, rather than wrapping into another value.
+//
 // Started under the name fw_printenv or fw_setenv (a link to this program), it behaves as
 // U-Boot's tools of those names on the recorder's environment.
 //
@@ -17,11 +22,14 @@
 #include "install.h"
 #include "nvr_path.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +57,10 @@ struct cli_option {
     int (*set_text)(const char *);
     int (*set_number)(long);
     const char *failure;
+    // Numbers its setter takes. Outside them a value would wrap when narrowed (or mean nothing),
+    // so it is refused while the command line is read, `range_note` first when there is one.
+    long min = LONG_MIN, max = LONG_MAX;
+    const char *range_note = nullptr;
 };
 
 int boot_state(long v) { return set_boot_state(static_cast<int>(v)); }
@@ -65,9 +77,9 @@ const cli_option OPTIONS[] = {
     {"oem", 'e', nullptr, "Analysis Varkstone upgrade OEM images", action::mode, nullptr, nullptr, nullptr},
     {"list", 'l', nullptr, "List upgrade image information", action::mode, nullptr, nullptr, nullptr},
     {"bootState", 'B', "state", "set boot state", action::number, nullptr, boot_state,
-     "set boot state faild.\n"},
+     "set boot state faild.\n", INT_MIN, INT_MAX},
     {"system", 'S', "id", "Switch Varkstone System", action::number, nullptr, switch_system,
-     "switch system faild.\n"},
+     "switch system faild.\n", 0, ENV_SLOT_MAX, ENV_SLOT_UNKNOWN},
     {"sn", 'N', "sn", "Update Varkstone AMBOOT SN ", action::text, set_ptb_sn, nullptr,
      "update sn faild.\n"},
     {"cmdline", 'C', "str", "Update Varkstone AMBOOT cmdline ", action::text, set_ptb_cmdline,
@@ -135,6 +147,24 @@ struct image_modes {
     const char *build_parts = nullptr;
 };
 
+// One option as given on the command line, run once the whole line has been read.
+struct given_option {
+    const cli_option *option;
+    const char *arg;
+    bool refused;  // a number outside the option's range: fails in its turn without acting
+};
+
+// Whether a number, read as its setter reads it (base detected), lies within the option's bounds;
+// a text beyond what a long holds lies outside any bound rather than saturating into it.
+bool number_in_range(const cli_option &o, const char *arg)
+{
+    if (o.min == LONG_MIN && o.max == LONG_MAX)
+        return true;
+    errno = 0;
+    const long v = std::strtol(arg, nullptr, 0);
+    return errno != ERANGE && v >= o.min && v <= o.max;
+}
+
 // Runs one option; false when it failed.
 bool run_option(const cli_option &o, const char *arg, image_modes &modes)
 {
@@ -189,8 +219,6 @@ int main(int argc, char *argv[])
     if (std::strcmp(base, "fw_printenv") == 0 || std::strcmp(base, "fw_setenv") == 0)
         return run_env_tool(base, argc, argv);
 
-    env_init();
-
     option long_options[OPTION_COUNT + 2] = {};
     for (size_t i = 0; i < OPTION_COUNT; i++)
         long_options[i] = {OPTIONS[i].name, OPTIONS[i].argument ? required_argument : no_argument,
@@ -198,7 +226,8 @@ int main(int argc, char *argv[])
     long_options[OPTION_COUNT] = {"build-image", required_argument, nullptr, OPT_BUILD_IMAGE};
 
     image_modes modes;
-    bool failed = false;
+    std::vector<given_option> given;
+    bool unknown = false;
     opterr = 0;
     int c;
     while ((c = getopt_long(argc, argv, SHORT_OPTIONS, long_options, nullptr)) != -1) {
@@ -209,17 +238,39 @@ int main(int argc, char *argv[])
         // getopt_long answers '?' both for "-?" and for an unknown option; an unknown or
         // incomplete option leaves optopt set, except an unknown long one ("--...").
         if (c == '?' && optopt == 0 && std::strncmp(argv[optind - 1], "--", 2) != 0) {
-            print_help();
+            given.push_back({find_option(OPT_HELP), nullptr, false});
             continue;
         }
         const cli_option *o = c == '?' ? nullptr : find_option(c);
         if (!o) {
-            std::fputs("Error: Unknow option\n", stderr);
-            failed = true;
+            unknown = true;
             break;
         }
-        if (!run_option(*o, optarg, modes))
+        given.push_back({o, optarg, o->act == action::number && !number_in_range(*o, optarg)});
+    }
+
+    // Loaded before the first option acts, so that its complaints come first, and only when an
+    // option will use it.
+    bool needs_env = modes.build_parts != nullptr;
+    for (const given_option &g : given)
+        needs_env = needs_env || (!g.refused && g.option->act != action::help);
+    if (needs_env)
+        env_init();
+
+    bool failed = false;
+    for (const given_option &g : given) {
+        if (g.refused) {
+            if (g.option->range_note)
+                std::fputs(g.option->range_note, stderr);
+            std::fputs(g.option->failure, stderr);
             failed = true;
+        } else if (!run_option(*g.option, g.arg, modes)) {
+            failed = true;
+        }
+    }
+    if (unknown) {
+        std::fputs("Error: Unknow option\n", stderr);
+        failed = true;
     }
     if (failed) {
         print_help();

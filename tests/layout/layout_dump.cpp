@@ -16,12 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "common/event_records.h"
-#include "common/web_utils.h"
 #include "modules/storage/storage_records.h"
 #include "modules/system/user_records.h"
-#include "modules/video/event_actions.h"
 #include "modules/video/motion_records.h"
+#include "records/event_records.h"
+#include "records/oplog_record.h"
 #include "update/bootenv.h"
 #include "update/image.h"
 
@@ -30,9 +29,10 @@ namespace {
 const std::vector<layout::Record> &records()
 {
     static const std::vector<layout::Record> table = {
-        // webcgi/common/web_utils.h
+        // webcgi/records/oplog_record.h
         LAYOUT_RECORD(LogRecord, main_type, zero0, sub_type, zero1, pts, parameter, remote, channel, client_addr, user_name, zero2, size, detail, zero3),
-        // webcgi/common/event_records.h
+        LAYOUT_RECORD(BatchLogRecord, record, mask),
+        // webcgi/records/event_records.h
         LAYOUT_RECORD(SchedulePeriod, start_time, end_time, action_type),
         LAYOUT_RECORD(ScheduleDay, periods, whole_day_enable, whole_day_action_type),
         LAYOUT_RECORD(ScheduleRecord, days),
@@ -48,7 +48,7 @@ const std::vector<layout::Record> &records()
         LAYOUT_RECORD(HttpNotificationParams, channel, url, username, password, zero),
         LAYOUT_RECORD(EventAlarmOutRecord, channel, index, text, zero),
         LAYOUT_RECORD(AlarmAudioFileRecord, id, present, name),
-        LAYOUT_RECORD(BatchLogRecord, record, mask),
+        LAYOUT_RECORD(EventActionRecord, chnid, enable, tri_channel_mask, tri_channels, pad0, tri_alarms, interval, email_interval, tri_chn_alarms, pad1, ptz_interval, alarmout_interval, white_interval, email_pic_enable, tri_channels_pic, pad2, audio_id, http_notification_interval, reserved),
         // webcgi/modules/storage/storage_records.h
         LAYOUT_RECORD(DaemonDiskRecord, port, vendor, address, directory, state, usable, reserved0, total_size, used_size, free_size, disk_type, group, property, reserved1, raid_level, raid_state, raid_progress, raid_member_count, raid_members, user_name, password, reserved2),
         LAYOUT_RECORD(DiskConfigRecord, port, enable, vendor, address, directory, disk_type, group, property, reserved0, user_name, password, reserved1),
@@ -79,8 +79,6 @@ const std::vector<layout::Record> &records()
         LAYOUT_RECORD(CameraMotionPeriod, start_hour, start_minute, end_hour, end_minute),
         LAYOUT_RECORD(CameraMotionDay, zero, day, enable, periods),
         LAYOUT_RECORD(CameraMotionSchedule, channel, days, targets, target_count),
-        // webcgi/modules/video/event_actions.h
-        LAYOUT_RECORD(EventActionRecord, chnid, enable, tri_channel_mask, tri_channels, pad0, tri_alarms, interval, email_interval, tri_chn_alarms, pad1, ptz_interval, alarmout_interval, white_interval, email_pic_enable, tri_channels_pic, pad2, audio_id, http_notification_interval, reserved),
         // update/image.h
         LAYOUT_RECORD(upfw_part_record, offset, size, version, load_addr, flag, date, name, crc),
         LAYOUT_RECORD(upfw_image_header, part, build_time, release, reserved),

@@ -222,6 +222,7 @@ TEST_F(ExchangeTest, NoWaitReturnsWithoutWaitingForAnAnswer)
 
 TEST_F(ExchangeTest, WaitLimitOfTheRequestId)
 {
+    // (The limits of codes that are built live in their rows: see the request rows test.)
     // A waiter that receives nothing sleeps once per poll tick, so the number of times the
     // probe's thread slept in cgi_start_ipc counts the ticks however busy the machine is; the
     // time spent is at least the scaled limit (a tick is 20 us at this scale).
@@ -229,7 +230,7 @@ TEST_F(ExchangeTest, WaitLimitOfTheRequestId)
         int request_id;
         int ticks;
     };
-    const Limit limits[] = {{9101, 1000}, {3700, 1500}, {1153, 3000}, {1701, 6000}, {3434, 15000}};
+    const Limit limits[] = {{9101, 1000}, {3700, 1500}, {1153, 3000}, {1701, 6000}, {3494, 15000}};
     const long scale = 2000;
     for (const Limit &l : limits) {
         SCOPED_TRACE(l.request_id);

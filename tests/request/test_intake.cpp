@@ -327,6 +327,52 @@ TEST_F(Intake, PostDoesNotConsultContentLength)
 }
 
 // --- uploads ----------------------------------------------------------------------------------
+// The multipart parser reads CONTENT_LENGTH bytes at most. A value that is not a plain decimal
+// count within an int reads as a missing one (no body, so the upload is refused) rather than
+// wrapping: 4294967296 + n, or minus 4294967296 - n, once became exactly n.
+TEST_F(Intake, UnusableContentLengthReadsAsMissing)
+{
+    const std::string body = multipart(kB, {file_part("file", "fw.bin", "DATA")});
+    const size_t n = body.size();
+    const std::string parsed = probe("/tmp/fw.bin", {file_entry("fw.bin", 4, "application/octet-stream", false)});
+    struct Case {
+        std::string length;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {std::to_string(n), true},
+        {"000" + std::to_string(n), true},
+        {std::to_string(n + 100), true},
+        {"2147483647", true},
+        {std::to_string(4294967296ULL + n), false},
+        {"-" + std::to_string(4294967296ULL - n), false},
+        {"4294967297", false},
+        {"2147483648", false},
+        {"99999999999999999999", false},
+        {"-5", false},
+        {std::to_string(n) + "abc", false},
+        {"+" + std::to_string(n), false},
+        {" " + std::to_string(n), false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        clear_tmp();
+        CgiRequest r = upload("/3001", "", body);
+        r.no_content_length = true;
+        r.env = {{"CONTENT_LENGTH", c.length}};
+        CgiResult res = run(r);
+        EXPECT_EQ(res.status, 0) << c.length;
+        EXPECT_EQ(res.out, c.read ? parsed : "") << c.length;
+        EXPECT_EQ(tmp(), c.read ? std::vector<std::string>{"fw.bin"} : std::vector<std::string>{}) << c.length;
+    }
+    // The same as no CONTENT_LENGTH at all.
+    clear_tmp();
+    CgiRequest missing = upload("/3001", "", body);
+    missing.no_content_length = true;
+    EXPECT_EQ(run(missing).out, "");
+    EXPECT_TRUE(tmp().empty());
+}
+
 
 TEST_F(Intake, UploadMovesTheFileToTmpUnderItsBaseName)
 {

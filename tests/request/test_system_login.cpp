@@ -284,6 +284,35 @@ TEST(SystemMailLogin, LongDomainIsCut)
     EXPECT_TRUE(accepted_answer(r.out, std::string(53, 'h'), before, std::time(nullptr)));
 }
 
+// The Host header is the client's: the domain keeps only letters, digits, '.', '-' (up to the
+// port), so a line break cannot start a header of its own and a ';' cannot add an attribute.
+TEST(SystemMailLogin, HostileHostAddsNoHeaderAndNoCookieAttribute)
+{
+    Sandbox box;
+    const char *hosts[][2] = {
+        {"h\r\nX-Injected: 1", "h"},
+        {"h; secure; path=/x", "h"},
+        {"nvr.example.com:8080\r\nX-Injected: 1", "nvr.example.com"},
+        {"my-nvr.local\nLocation: http://evil/", "my-nvr.local"},
+        {"10.0.0.1,evil.com", "10.0.0.1"},
+        {"\r\nX-Injected: 1", ""},
+        {"h\tx", "h"},
+        {"[::1]:8080", ""},
+        {"My-NVR.Example.COM:443", "My-NVR.Example.COM"},
+    };
+    for (const auto &[host, domain] : hosts) {
+        SCOPED_TRACE(host);
+        CgiRequest req = CgiRequest::get("/1018", "token=abc");
+        req.host = host;
+        req.replay = "3504 8504 00000000\n";
+        time_t before = std::time(nullptr);
+        CgiResult r = run_webcgi(box, req);
+        EXPECT_TRUE(accepted_answer(r.out, domain, before, std::time(nullptr)));
+        EXPECT_EQ(r.out.find("X-Injected"), std::string::npos);
+        EXPECT_EQ(r.out.find("secure"), std::string::npos);
+    }
+}
+
 TEST(SystemMailLogin, RefusedOrEmptyAnswerRedirectsHome)
 {
     Sandbox box;

@@ -37,7 +37,7 @@
 #include <thread>
 #include <vector>
 
-#include "dispatchreq.h"
+#include "request_row.h"
 #include "ipc.h"
 #include "json_answer.h"
 #include "vkdb/vkdb.h"
@@ -258,12 +258,12 @@ int on_probe_database(const char *)
     return json_answer(answer.get());
 }
 
-constexpr std::array<WebReqEntry, 3> k_probe_ipc_requests{{
-    {"/9100", on_probe_exchange},
-    {"/9101", on_probe_exchange_timing},
-    {"/9102", on_probe_database},
-}};
+constexpr RequestRow k_probe_ipc_rows[] = {
+    {.code = "/9100", HANDLER(on_probe_exchange)},
+    {.code = "/9101", HANDLER(on_probe_exchange_timing)},
+    {.code = "/9102", HANDLER(on_probe_database)},
+};
 
 } // namespace
 
-WEBCGI_MODULE(probe_ipc, k_probe_ipc_requests)
+WEBCGI_MODULE(probe_ipc, k_probe_ipc_rows)

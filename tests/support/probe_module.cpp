@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "cgic.h"
-#include "dispatchreq.h"
+#include "request_row.h"
 #include "nvr_path.h"
 #include "web_utils.h"
 
@@ -28,11 +28,17 @@ int on_probe(const char *request)
     return cgi_writeback_webserver(CGI_TEXT, out.c_str());
 }
 
-constexpr std::array<WebReqEntry, 9> k_probe_requests{{
-    {"/probe", on_probe}, {"/6100", on_probe}, {"/1010", on_probe}, {"/6082", on_probe},
-    {"/2079", on_probe}, {"/1019", on_probe}, {"/oem", on_probe}, {"/3001", on_probe},
-    {"/123456", on_probe},
-}};
+constexpr RequestRow k_probe_rows[] = {
+    {.code = "/probe", HANDLER(on_probe)},
+    {.code = "/6100", HANDLER(on_probe)},
+    {.code = "/1010", HANDLER(on_probe), .intake = Intake::UploadStream},
+    {.code = "/6082", HANDLER(on_probe), .intake = Intake::UploadRaw},
+    {.code = "/2079", HANDLER(on_probe), .intake = Intake::UploadRaw},
+    {.code = "/1019", HANDLER(on_probe), .intake = Intake::UploadTemp},
+    {.code = "/oem", HANDLER(on_probe), .intake = Intake::UploadTemp},
+    {.code = "/3001", HANDLER(on_probe)},
+    {.code = "/123456", HANDLER(on_probe)},
+};
 } // namespace
 
-WEBCGI_MODULE(probe, k_probe_requests)
+WEBCGI_MODULE(probe, k_probe_rows)

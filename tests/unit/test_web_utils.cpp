@@ -1,6 +1,7 @@
 // Services every handler uses: the exact bytes of the answers and headers, the debug log line,
-// the success rule of web_system and the quoting helper, the user name from the cookie, the
-// operation log record, the file lock between processes, and the MAC address texts.
+// the success rule of web_system and the quoting helper, the argument-vector runner, the user
+// name from the cookie, the operation log record, the file lock between processes, and the MAC
+// address texts.
 //
 // The log and lock files live under NVR_ROOT, which names a scratch root before anything asks for
 // the sandbox root (it is read once).
@@ -327,6 +328,88 @@ TEST(WebSystem, QuotedTextsReachTheCommandAsOneArgument)
     }
     EXPECT_EQ(shell_quote("it's"), "'it'\\''s'");
     EXPECT_EQ(shell_quote(""), "''");
+}
+
+// A stand-in in the sandbox's bin that writes each argument it was given, each followed by a NUL,
+// to `out`.
+void make_argument_recorder(const std::string &name, const std::string &out)
+{
+    const std::string tool = nvr_path("/bin/" + name);
+    {
+        std::ofstream script(tool);
+        script << "#!/bin/sh\n: > '" << out << "'\nfor a in \"$@\"; do printf '%s\\000' \"$a\" >> '" << out
+               << "'; done\n";
+    }
+    chmod(tool.c_str(), 0755);
+}
+
+std::vector<std::string> split_at_nul(const std::string &text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t nul; (nul = text.find('\0', start)) != std::string::npos; start = nul + 1)
+        parts.push_back(text.substr(start, nul - start));
+    return parts;
+}
+
+TEST(WebRun, ArgumentsReachTheProgramUnchangedAndNothingElseRuns)
+{
+    const std::string out = nvr_path("/tmp/args.out");
+    const std::string mark = nvr_path("/tmp/MARK");
+    make_argument_recorder("nvr-test-args", out);
+    const std::vector<std::string> hostile = {
+        "plain", "", "it's", "'", "a b  c", " lead and trail ", "$(touch " + mark + ")", "`touch " + mark + "`",
+        "x; touch " + mark, "x && touch " + mark, "a\"b", "a\\b", "line\nbreak; touch " + mark, "\ttab",
+        "*", "-n", "--", "$HOME", "${PATH}", "!x", "a|b&c>d<e", "#comment",
+    };
+    std::vector<std::string> argv = {"nvr-test-args"};
+    argv.insert(argv.end(), hostile.begin(), hostile.end());
+    ASSERT_EQ(web_run(argv), 0);
+    EXPECT_EQ(split_at_nul(slurp(out)), hostile);
+    EXPECT_FALSE(exists(mark));
+
+    // One argument at a time too: each arrives alone.
+    for (const auto &text : hostile) {
+        ASSERT_EQ(web_run({"nvr-test-args", text}), 0) << text;
+        EXPECT_EQ(split_at_nul(slurp(out)), std::vector<std::string>{text});
+    }
+    EXPECT_FALSE(exists(mark));
+}
+
+TEST(WebRun, SuccessOnlyForANormalExitWithStatusZero)
+{
+    make_argument_recorder("nvr-test-args", nvr_path("/tmp/args.out"));
+    struct Case {
+        std::vector<std::string> argv;
+        int result;
+    };
+    const Case cases[] = {
+        {{"nvr-test-args"}, 0},
+        {{nvr_path("/bin/nvr-test-args"), "by path"}, 0},
+        {{"sh", "-c", "exit 0"}, 0},
+        {{"false"}, -1},
+        {{"sh", "-c", "exit 3"}, -1},
+        {{"sh", "-c", "kill -KILL $$"}, -1},
+        {{"sh", "-c", "kill -TERM $$"}, -1},
+        {{"nvr-no-such-program-anywhere"}, -1},
+        {{nvr_path("/tmp")}, -1},                 // a directory cannot be started
+        {{"true; touch " + nvr_path("/tmp/MARK")}, -1}, // one program name, never a command
+        {{""}, -1},
+        {{}, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(web_run(c.argv), c.result) << (c.argv.empty() ? "(empty)" : c.argv[0]);
+    EXPECT_FALSE(exists(nvr_path("/tmp/MARK")));
+}
+
+TEST(WebRun, SandboxStandInsComeFirstOnThePath)
+{
+    // "true" is on every machine's PATH: only the sandbox's own may answer.
+    const std::string log = nvr_path("/tmp/true.args");
+    make_argument_recorder("true", log);
+    EXPECT_EQ(web_run({"true", "one two"}), 0);
+    EXPECT_EQ(split_at_nul(slurp(log)), std::vector<std::string>{"one two"});
+    unlink(nvr_path("/bin/true").c_str());
 }
 
 // --- user name and operation log record --------------------------------------------------------

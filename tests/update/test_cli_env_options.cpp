@@ -1,6 +1,7 @@
 // The command line's boot-loader options, run as build/bin/update in a fresh sandbox: the help
-// listing byte for byte, unknown options, every setter, the boot state, the slot switch with
-// its reboot, the version and show listings, and the default image.
+// listing byte for byte, unknown options and numbers out of range (neither touches a device),
+// every setter, the boot state, the slot switch with its reboot, the version and show
+// listings, and the default image.
 #include "update_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +289,93 @@ TEST_F(CliEnv, SlotSwitchRefusals)
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "Can't find kernel partition!\nswitch system faild.\n");
     EXPECT_EQ(commands(), reboots_before);  // never rebooted
+}
+
+// A number its setter could not take is refused in its turn, like a failed setting, instead of
+// wrapping when it is narrowed: 4294967297 must not become slot 1, nor 4294967296 boot state 0.
+TEST_F(CliEnv, NumbersOutsideTheirRangeAreRefused)
+{
+    set("bootState", "Done");
+    const std::string before = flash();
+    const std::string reboots_before = commands();
+    const std::string slot = "Unknown fs index, please choose 1 or 2\nswitch system faild.\n";
+    const std::string state = "set boot state faild.\n";
+    struct refusal {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-S", "4294967297"}, slot},
+        {{"-S", "4294967296"}, slot},
+        {{"--system=0x100000001"}, slot},
+        {{"-S", "-1"}, slot},
+        {{"-S", "99999999999999999999"}, slot},
+        {{"-B", "4294967296"}, state},
+        {{"--bootState", "-2147483649"}, state},
+        {{"-B", "99999999999999999999"}, state},
+        {{"-B", "0x100000000", "-S", "3"}, state + slot},
+    };
+    for (const refusal &c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        upd::run_result r = box.update(c.args);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, HELP);
+    }
+    EXPECT_TRUE(flash() == before);
+    EXPECT_EQ(commands(), reboots_before);
+
+    // The other options of the line still act, in their order.
+    upd::run_result r = box.update({"-D", "7", "-S", "4294967297", "-N", "SN7"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, slot);
+    EXPECT_EQ(value("bootdelay"), "7");
+    EXPECT_EQ(value("sn"), "SN7");
+    EXPECT_EQ(commands(), reboots_before);
+
+    // The ends of the boot state's range still act.
+    for (const char *arg : {"2147483647", "-2147483648"}) {
+        set("bootState", "None");
+        r = box.update({"-B", arg});
+        EXPECT_EQ(r.status, 0) << arg << r.err;
+        EXPECT_EQ(value("bootState"), "Done") << arg;
+    }
+}
+
+// The environment is loaded only when an option read will use it: with its device gone, help,
+// an empty line, unknown options and refused numbers answer exactly as documented and nothing
+// complains about the device.
+TEST_F(CliEnv, HelpAndOptionErrorsTouchNoDevice)
+{
+    ASSERT_EQ(unlink(box.env_device().c_str()), 0);
+    const std::string unknown = "Error: Unknow option\n";
+    struct run_case {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {{"--help"}, 0, HELP, ""},
+        {{"-?", box.root + "/some-image.bin"}, 0, HELP, ""},
+        {{}, 0, "", ""},
+        {{"-h"}, 255, HELP, unknown},
+        {{"--nope"}, 255, HELP, unknown},
+        {{"-S"}, 255, HELP, unknown},
+        {{"--help", "-x", "-N", "SN1"}, 255, HELP + HELP, unknown},
+        {{"-S", "4294967297"}, 255, HELP, "Unknown fs index, please choose 1 or 2\nswitch system faild.\n"},
+        {{"-B", "4294967296", "-x"}, 255, HELP, "set boot state faild.\n" + unknown},
+    };
+    for (const run_case &c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + " " + c.args.back());
+        upd::run_result r = box.update(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_FALSE(upd::file_exists(box.env_device()));
+
+    // An option that does use the environment finds the device missing.
+    upd::run_result r = box.update({"-N", "SN1"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("Cannot access MTD device /dev/mtd1"), std::string::npos) << r.err;
 }
 
 TEST_F(CliEnv, VersionAndShowListings)

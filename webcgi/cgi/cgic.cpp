@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include "dispatchreq.h"
+#include "request_row.h"
 #include "nvr_path.h"
 #include "web_utils.h"
 
@@ -54,6 +57,19 @@ static char *env_text(const char *name)
 {
     char *v = std::getenv(name);
     return v ? v : k_empty;
+}
+
+// CONTENT_LENGTH is a plain decimal count of bytes. Anything else (a sign, blanks, trailing
+// characters, a count beyond what cgiContentLength holds) is no usable length and reads as 0,
+// like a missing one, instead of wrapping into a length the body never had.
+static int content_length(std::string_view text)
+{
+    unsigned long long n = 0;
+    const char *end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, n, 10);
+    if (text.empty() || error != std::errc() || stop != end || n > INT_MAX)
+        return 0;
+    return static_cast<int>(n);
 }
 
 // Splits CONTENT_TYPE into the bare media type and the boundary parameter, in place.
@@ -105,7 +121,7 @@ void cgi_read_environment()
     cgiRemoteIdent = env_text("REMOTE_IDENT");
     cgiServerAddr = env_text("HTTP_HOST");
     parse_content_type();
-    cgiContentLength = std::atoi(env_text("CONTENT_LENGTH"));
+    cgiContentLength = content_length(env_text("CONTENT_LENGTH"));
     cgiAccept = env_text("HTTP_ACCEPT");
     cgiUserAgent = env_text("HTTP_USER_AGENT");
     cgiReferrer = env_text("HTTP_REFERER");
@@ -195,7 +211,12 @@ void cgiDealPost()
     std::free(body);
 }
 
-static bool is_raw_upload(std::string_view code) { return code == "/1010" || code == "/6082" || code == "/2079"; }
+// The upload form of a code, from its row (a code without one takes the usual form).
+static Intake upload_form(const char *code)
+{
+    const RequestRow *row = find_request_row(code);
+    return row != nullptr ? row->intake : Intake::Upload;
+}
 
 // The recorder form of a sandboxed path (the path itself on the recorder).
 static std::string recorder_path(const std::string &real)
@@ -248,7 +269,8 @@ void cgiDealUpload()
     char code[CGI_CODE_SIZE];
     if (!request_code(code))
         return;
-    const bool raw = is_raw_upload(code);
+    const Intake form = upload_form(code);
+    const bool raw = form == Intake::UploadRaw || form == Intake::UploadStream;
 
     char client_name[CGI_FILENAME_SIZE] = "";
     char base_name[CGI_FILENAME_SIZE] = "";
@@ -269,10 +291,9 @@ void cgiDealUpload()
 
     const char *query = cgiQueryString ? cgiQueryString : "";
     char request[CGI_UPLOAD_TEXT_SIZE];
-    std::string_view code_view(code);
     if (raw) {
         snprintf(request, sizeof request, "%s & %s", "temp", query);
-    } else if (code_view == "/1019" || code_view == "/oem") {
+    } else if (form == Intake::UploadTemp) {
         snprintf(request, sizeof request, "%s & %s", recorder_path(entry->tfileName).c_str(), query);
     } else {
         std::string temp = entry->tfileName;

@@ -26,7 +26,7 @@ extern char *cgiRemoteIdent;
 extern char *cgiServerAddr;  // HTTP_HOST
 extern char *cgiContentType; // bare media type, inside cgiContentTypeData
 extern char cgiContentTypeData[1024];
-extern int cgiContentLength;
+extern int cgiContentLength;  // 0 when missing or not a decimal count of at most INT_MAX
 extern char *cgiAccept;
 extern char *cgiUserAgent;
 extern char *cgiReferrer;

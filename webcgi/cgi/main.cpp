@@ -1,13 +1,20 @@
 // webcgi entry: one process per HTTP request. The module constructors have filled the web
 // resource table before main() runs; main reads the CGI environment, picks the intake path by
 // method and content type, lets the one handler run, and releases the upload's files.
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "cgic.h"
+#include "request_row.h"
 
-int main(int, char **)
+int main(int argc, char **argv)
 {
+    // The catalogue of request rows, for people and tools; never when run as a CGI program.
+    if (argc == 2 && std::strcmp(argv[1], "--catalogue") == 0 && std::getenv("GATEWAY_INTERFACE") == nullptr &&
+        std::getenv("REQUEST_METHOD") == nullptr)
+        return print_request_catalogue();
+
     cgi_read_environment();
 
     if (strcasecmp(cgiRequestMethod, "post") == 0) {
@@ -15,8 +22,11 @@ int main(int, char **)
             strcasecmp(cgiContentType, "application/json") == 0) {
             cgiDealPost();
         } else if (strcasecmp(cgiContentType, "multipart/form-data") == 0) {
-            // "/1010" streams its body itself; everything else is parsed into form entries first.
-            if (std::strcmp(cgiPathInfo, "/1010") != 0 && cgiReadMultipartForm() != cgiParseSuccess) {
+            // A code that streams its upload reads the body itself; everything else is parsed into
+            // form entries first.
+            const RequestRow *row = find_request_row(cgiPathInfo);
+            const bool streams = row != nullptr && row->intake == Intake::UploadStream;
+            if (!streams && cgiReadMultipartForm() != cgiParseSuccess) {
                 cgiReleaseRequest();
                 return -1;
             }

@@ -16,6 +16,7 @@
 
 #include "json_answer.h"
 #include "json_read.h"
+#include "request_row.h"
 #include "nvr_path.h"
 #include "vksocket/vksocket.h"
 #include "web_utils.h"
@@ -28,30 +29,11 @@ bool g_exchange_open = false; // false once the waiter gave up or the channel cl
 constexpr int k_tick_ms = 40;
 constexpr int k_send_attempts = 3000;
 constexpr int k_retry_ms = 10;
-constexpr int k_default_ticks = 1000;
-
-struct WaitLimit {
-    int request_id;
-    int ticks;
-};
-constexpr WaitLimit k_wait_limits[] = {
-    {1153, 3000}, {1171, 3000}, {1701, 6000}, {1713, 6000}, {1716, 6000}, {3200, 6000},
-    {3201, 6000}, {3202, 6000}, {3203, 6000}, {3204, 6000}, {3205, 6000}, {3223, 3000},
-    {3227, 6000}, {3230, 15000}, {3259, 3000}, {3263, 3000}, {3350, 15000}, {3360, 3000},
-    {3365, 3000}, {3379, 6000}, {3409, 6000}, {3420, 6000}, {3434, 15000}, {3440, 6000},
-    {3494, 15000}, {3495, 15000}, {3528, 6000}, {3535, 3000}, {3700, 1500}, {3702, 1500},
-};
 
 int ignore_answers(void *, const uint32_t *, const void *) { return 0; }
 } // namespace
 
-int cgi_ipc_wait_ticks(int request_id)
-{
-    for (const WaitLimit &w : k_wait_limits)
-        if (w.request_id == request_id)
-            return w.ticks;
-    return k_default_ticks;
-}
+int cgi_ipc_wait_ticks(int request_id) { return request_wait_ticks(request_id); }
 
 int cgi_start_ipc(cgi_ipc_callback callback, int request_id, int payload_size, const void *payload,
                   int no_wait)
@@ -88,6 +70,29 @@ int cgi_stop_ipc()
 {
     g_exchange_open = false;
     vk_sock_uninit();
+    return 0;
+}
+
+int ipc_deliver_answer(int record_size, AnswerBuilder builder, const uint32_t *header, const void *payload)
+{
+    if (header == nullptr || payload == nullptr || builder == nullptr)
+        return 0;
+    if (!g_exchange_open || g_callback_done != 0)
+        return 0; // the process has its answer already
+    const uint32_t length = header[5];
+    const uint32_t size = record_size > 0 ? static_cast<uint32_t>(record_size) : 1;
+    const int count = static_cast<int>(length / size);
+    bool answered;
+    if (length < size) {
+        // Shorter than one record: the builder reads zeros, never foreign memory.
+        std::string padded(size, '\0');
+        std::memcpy(padded.data(), payload, length);
+        answered = builder(DaemonAnswer{padded.data(), length, count});
+    } else {
+        answered = builder(DaemonAnswer{payload, length, count});
+    }
+    if (answered)
+        g_callback_done = 1;
     return 0;
 }
 

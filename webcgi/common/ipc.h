@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <json-c/json.h>
 
+#include "request_row.h"
+
 extern std::atomic<int> g_callback_done;
 
 // The daemon channel's callback signature: (context, header words, payload).
@@ -36,6 +38,10 @@ struct IpcAnswer {
 template <typename T, size_t N>
 constexpr int ipc_table_size(const T (&)[N]) { return (int)N; }
 int ipc_dispatch_answer(const IpcAnswer *table, int rows, const uint32_t *header, const void *payload);
+// Hands one daemon answer to `builder` (see AnswerBuilder in request_row.h): whole records, a
+// payload shorter than one record zero-padded to one; sets g_callback_done when the builder says
+// it answered. Answers arriving after the process has its answer are dropped.
+int ipc_deliver_answer(int record_size, AnswerBuilder builder, const uint32_t *header, const void *payload);
 
 // Sends a notice or a log record without waiting for an answer (cgi_start_ipc + cgi_stop_ipc).
 void cgi_send_notice(int request_id, const void *payload, int payload_size);

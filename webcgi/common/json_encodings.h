@@ -10,7 +10,7 @@
 // formed (result -1, nothing decoded), never dereferenced as something it is not. The numbers and
 // texts inside a member are read by the typed reader of json_read.h: an element or key of the
 // wrong type, or a number outside int32, reads as missing (0 or an empty text), never cut to fit.
-// The records and the config-database functions behind them are in event_records.h.
+// The records and the config-database functions behind them are in records/event_records.h.
 #pragma once
 #include <cstdint>
 #include <json-c/json.h>

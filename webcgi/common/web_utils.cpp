@@ -21,23 +21,6 @@
 
 static constexpr const char *k_log_file = "/mnt/nand/cgi_log.txt";
 
-size_t copy_text(char *dst, size_t size, std::string_view src)
-{
-    if (size == 0 || dst == nullptr)
-        return src.size();
-    size_t n = src.size() < size - 1 ? src.size() : size - 1;
-    if (n > 0)
-        std::memcpy(dst, src.data(), n);
-    dst[n] = '\0';
-    return src.size();
-}
-
-std::string_view field_text(const char *field, size_t size)
-{
-    const void *nul = std::memchr(field, '\0', size);
-    return std::string_view(field, nul ? static_cast<const char *>(nul) - field : size);
-}
-
 int cgi_writeback_webserver(int type, const char *body)
 {
     if (body == nullptr)
@@ -92,26 +75,62 @@ int cgi_log(const char *file, int line, const char *function, const char *format
     return 0;
 }
 
+// Both runners start their tools through PATH; in a sandbox the stand-in tools shadow the
+// machine's own, and they find the sandbox through NVR_ROOT.
+static void use_sandbox_tools()
+{
+    static bool path_set = false;
+    if (path_set || !nvr_in_sandbox())
+        return;
+    const char *old = std::getenv("PATH");
+    std::string path = nvr_root() + "/bin:" + (old ? old : "/usr/bin:/bin");
+    setenv("PATH", path.c_str(), 1);
+    setenv("NVR_ROOT", nvr_root().c_str(), 1);
+    path_set = true;
+}
+
+static int exit_status_result(int status)
+{
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return 0;
+}
+
 int web_system(const char *command)
 {
     if (command == nullptr)
         return -1;
-    // In a sandbox the stand-in tools shadow the machine's own.
-    if (nvr_in_sandbox()) {
-        static bool path_set = false;
-        if (!path_set) {
-            const char *old = std::getenv("PATH");
-            std::string path = nvr_root() + "/bin:" + (old ? old : "/usr/bin:/bin");
-            setenv("PATH", path.c_str(), 1);
-            setenv("NVR_ROOT", nvr_root().c_str(), 1);
-            path_set = true;
-        }
-    }
+    use_sandbox_tools();
     std::fflush(nullptr);
-    int status = std::system(command);
-    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return exit_status_result(std::system(command));
+}
+
+int web_run(const std::vector<std::string> &argv)
+{
+    if (argv.empty() || argv[0].empty())
         return -1;
-    return 0;
+    use_sandbox_tools();
+    // Built before the fork: the child only execs.
+    std::vector<char *> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    // Our buffered output goes out before the tool's.
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return exit_status_result(status);
 }
 
 std::string shell_quote(std::string_view text)

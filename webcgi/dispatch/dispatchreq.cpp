@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "request_row.h"
 #include "web_utils.h"
 
 namespace {
@@ -84,8 +85,13 @@ void DispatchWebReq(const char *code, const char *request)
     for (int slot = 0; slot < MAX_WEBREQ_COUNT; ++slot) {
         const WebReqEntry &e = g_webres.slots[slot];
         if (g_webres.used[slot] && std::strcmp(e.code, code) == 0) {
-            if (e.handler)
+            if (e.handler) {
+                // The handler's row, for the kit and the daemon exchange (a handler registered
+                // without rows runs without one).
+                set_current_request_row(find_request_row(code));
                 e.handler(request);
+                set_current_request_row(nullptr);
+            }
             return;
         }
     }

@@ -16,7 +16,7 @@
 
 #include "coresim.h"
 #include "video/motion_records.h"
-#include "web_utils.h"
+#include "bounded_text.h"
 
 namespace {
 

@@ -26,7 +26,7 @@ void on_operation_log(CoreRequest &request) { coresim_oplog_add(record_of(reques
 
 void on_operation_log_batch(CoreRequest &request)
 {
-    coresim_oplog_add(record_of(request), request.arg<uint64_t>(sizeof(LogRecord)), REQ_OPERATION_LOG_BATCH);
+    coresim_oplog_add(record_of(request), request.arg<uint64_t>(offsetof(BatchLogRecord, mask)), REQ_BATCH_OPERATION_LOG);
 }
 } // namespace
 
@@ -44,4 +44,4 @@ void coresim_oplog_add(const LogRecord &record, uint64_t channel_mask, int reque
 }
 
 CORESIM_REQUEST(REQ_OPERATION_LOG, on_operation_log);
-CORESIM_REQUEST(REQ_OPERATION_LOG_BATCH, on_operation_log_batch);
+CORESIM_REQUEST(REQ_BATCH_OPERATION_LOG, on_operation_log_batch);

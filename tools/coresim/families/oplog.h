@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "web_utils.h"
+#include "oplog_record.h"
 
 struct OplogEntry {
     LogRecord record;
@@ -23,5 +23,4 @@ const std::deque<OplogEntry> &coresim_oplog();
 // Adds an entry (also for families that log what the daemon itself does).
 void coresim_oplog_add(const LogRecord &record, uint64_t channel_mask = 0, int request_id = REQ_OPERATION_LOG);
 
-constexpr int REQ_OPERATION_LOG_BATCH = 3509;
 constexpr size_t OPLOG_MAX_ENTRIES = 20000; // the oldest go first beyond this

@@ -19,7 +19,7 @@
 
 #include "coresim.h"
 #include "storage/storage_records.h"
-#include "web_utils.h"
+#include "bounded_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "seed.h"
 #include "system/user_records.h"
-#include "web_utils.h"
+#include "bounded_text.h"
 
 static void seed_admin()
 {

@@ -1,11 +1,5 @@
-// Factory quick settings module: request table, response callback and registration. Its handler families
+// Factory quick settings module: request rows, response callback and registration. Its handler families
 // live beside this file; this module has no handlers yet.
-#include <array>
+#include "request_row.h"
 
-#include "dispatchreq.h"
-
-namespace {
-constexpr std::array<WebReqEntry, 0> k_aging_requests{};
-} // namespace
-
-WEBCGI_MODULE(aging, k_aging_requests)
+WEBCGI_EMPTY_MODULE(aging)

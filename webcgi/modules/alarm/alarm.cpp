@@ -1,11 +1,5 @@
-// Alarm inputs and outputs module: request table, response callback and registration. Its handler families
+// Alarm inputs and outputs module: request rows, response callback and registration. Its handler families
 // live beside this file; this module has no handlers yet.
-#include <array>
+#include "request_row.h"
 
-#include "dispatchreq.h"
-
-namespace {
-constexpr std::array<WebReqEntry, 0> k_alarm_requests{};
-} // namespace
-
-WEBCGI_MODULE(alarm, k_alarm_requests)
+WEBCGI_EMPTY_MODULE(alarm)

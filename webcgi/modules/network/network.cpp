@@ -1,11 +1,5 @@
-// Network module: request table, response callback and registration. Its handler families
+// Network module: request rows, response callback and registration. Its handler families
 // live beside this file; this module has no handlers yet.
-#include <array>
+#include "request_row.h"
 
-#include "dispatchreq.h"
-
-namespace {
-constexpr std::array<WebReqEntry, 0> k_network_requests{};
-} // namespace
-
-WEBCGI_MODULE(network, k_network_requests)
+WEBCGI_EMPTY_MODULE(network)

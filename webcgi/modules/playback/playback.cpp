@@ -1,11 +1,5 @@
-// Playback and live view module: request table, response callback and registration. Its handler families
+// Playback and live view module: request rows, response callback and registration. Its handler families
 // live beside this file; this module has no handlers yet.
-#include <array>
+#include "request_row.h"
 
-#include "dispatchreq.h"
-
-namespace {
-constexpr std::array<WebReqEntry, 0> k_playback_requests{};
-} // namespace
-
-WEBCGI_MODULE(playback, k_playback_requests)
+WEBCGI_EMPTY_MODULE(playback)

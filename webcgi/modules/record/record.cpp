@@ -1,11 +1,5 @@
-// Recording schedules and holidays module: request table, response callback and registration. Its handler families
+// Recording schedules and holidays module: request rows, response callback and registration. Its handler families
 // live beside this file; this module has no handlers yet.
-#include <array>
+#include "request_row.h"
 
-#include "dispatchreq.h"
-
-namespace {
-constexpr std::array<WebReqEntry, 0> k_record_requests{};
-} // namespace
-
-WEBCGI_MODULE(record, k_record_requests)
+WEBCGI_EMPTY_MODULE(record)

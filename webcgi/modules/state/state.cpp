@@ -1,11 +1,5 @@
-// Status module: request table, response callback and registration. Its handler families
+// Status module: request rows, response callback and registration. Its handler families
 // live beside this file; this module has no handlers yet.
-#include <array>
+#include "request_row.h"
 
-#include "dispatchreq.h"
-
-namespace {
-constexpr std::array<WebReqEntry, 0> k_state_requests{};
-} // namespace
-
-WEBCGI_MODULE(state, k_state_requests)
+WEBCGI_EMPTY_MODULE(state)

@@ -6,43 +6,43 @@
 #include <array>
 #include <atomic>
 
-#include "dispatchreq.h"
+#include "request_row.h"
 #include "storage.h"
 #include "storage_records.h"
 
 namespace {
 
-constexpr std::array<WebReqEntry, 29> k_storage_requests{{
-    {"/6100", on_get_disk_info},
-    {"/6101", on_set_disk_info},
-    {"/6102", on_set_disk_format},
-    {"/6103", on_get_format_progress},
-    {"/6104", on_set_raid_create},
-    {"/6105", on_set_raid_delete},
-    {"/6106", on_set_raid_hot_spare},
-    {"/6107", on_set_raid_rebuild},
-    {"/6108", on_get_raid_mode},
-    {"/6109", on_set_raid_mode},
-    {"/6200", on_set_nas_delete},
-    {"/6201", on_set_nas_add},
-    {"/6202", on_get_nas_search},
-    {"/6203", on_set_nas_edit},
-    {"/6204", on_set_recycle_mode},
-    {"/6205", on_get_recycle_mode},
-    {"/6206", on_get_smart_info},
-    {"/6207", on_set_disk_remove},
-    {"/6208", on_get_quota_info},
-    {"/6209", on_set_quota_info},
-    {"/6210", on_set_group_info},
-    {"/6220", on_get_esata_backup_info},
-    {"/6221", on_set_esata_backup_info},
-    {"/6222", on_get_esata_backup_progress},
-    {"/6223", on_get_export_disk},
-    {"/6224", on_set_esata_format},
-    {"/6225", on_get_backup_status},
-    {"/6226", on_set_backup_stop},
-    {"/6227", on_get_format_info},
-}};
+constexpr RequestRow k_storage_rows[] = {
+    {.code = "/6100", HANDLER(on_get_disk_info)},
+    {.code = "/6101", HANDLER(on_set_disk_info)},
+    {.code = "/6102", HANDLER(on_set_disk_format), .daemon = {3434, 8434, 4, 15000}},
+    {.code = "/6103", HANDLER(on_get_format_progress)},
+    {.code = "/6104", HANDLER(on_set_raid_create), .daemon = {3420, 8420, 4, 6000}},
+    {.code = "/6105", HANDLER(on_set_raid_delete)},
+    {.code = "/6106", HANDLER(on_set_raid_hot_spare)},
+    {.code = "/6107", HANDLER(on_set_raid_rebuild)},
+    {.code = "/6108", HANDLER(on_get_raid_mode)},
+    {.code = "/6109", HANDLER(on_set_raid_mode)},
+    {.code = "/6200", HANDLER(on_set_nas_delete)},
+    {.code = "/6201", HANDLER(on_set_nas_add)},
+    {.code = "/6202", HANDLER(on_get_nas_search)},
+    {.code = "/6203", HANDLER(on_set_nas_edit)},
+    {.code = "/6204", HANDLER(on_set_recycle_mode)},
+    {.code = "/6205", HANDLER(on_get_recycle_mode)},
+    {.code = "/6206", HANDLER(on_get_smart_info)},
+    {.code = "/6207", HANDLER(on_set_disk_remove)},
+    {.code = "/6208", HANDLER(on_get_quota_info)},
+    {.code = "/6209", HANDLER(on_set_quota_info)},
+    {.code = "/6210", HANDLER(on_set_group_info)},
+    {.code = "/6220", HANDLER(on_get_esata_backup_info)},
+    {.code = "/6221", HANDLER(on_set_esata_backup_info)},
+    {.code = "/6222", HANDLER(on_get_esata_backup_progress)},
+    {.code = "/6223", HANDLER(on_get_export_disk)},
+    {.code = "/6224", HANDLER(on_set_esata_format)},
+    {.code = "/6225", HANDLER(on_get_backup_status)},
+    {.code = "/6226", HANDLER(on_set_backup_stop)},
+    {.code = "/6227", HANDLER(on_get_format_info)},
+};
 
 constexpr IpcAnswer k_storage_answers[] = {
     {8433, sizeof(DaemonDiskRecord), on_get_storage_info_cb},   // disk list
@@ -86,4 +86,4 @@ int on_storage_ipc_callback(void *context, const uint32_t *header, const void *p
     return ipc_dispatch_answer(k_storage_answers, ipc_table_size(k_storage_answers), header, payload);
 }
 
-WEBCGI_MODULE(storage, k_storage_requests)
+WEBCGI_MODULE(storage, k_storage_rows)

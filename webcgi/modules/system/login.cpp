@@ -206,7 +206,17 @@ int on_user_login_from_mail_cb(int count, const void *payload)
     if (count >= 1)
         std::memcpy(&result, payload, sizeof result);
     if (result == 0) {
+        // The Host header is the client's to write: only a host name or address may reach the
+        // cookie lines, so a line break or a ';' cannot add a header or a cookie attribute.
         std::string_view host = cgiServerAddr != nullptr ? cgiServerAddr : "";
+        auto host_char = [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '.' || c == '-' || c == ':';
+        };
+        size_t keep = 0;
+        while (keep < host.size() && host_char(host[keep]))
+            ++keep;
+        host = host.substr(0, keep);
         host = host.substr(0, host.find(':'));
         char domain[MAIL_DOMAIN_MAX + 1] = "";
         copy_text(domain, host);

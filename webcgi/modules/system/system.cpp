@@ -5,25 +5,25 @@
 //   users.cpp   accounts (user records: user_records.h)
 #include <array>
 
-#include "dispatchreq.h"
+#include "request_row.h"
 #include "ipc.h"
 #include "login.h"
 #include "system.h"
 #include "users.h"
 
 namespace {
-constexpr std::array k_system_requests{
-    WebReqEntry{"/1000", on_cgi_user_login},
-    WebReqEntry{"/1014", on_cgi_user_logout},
-    WebReqEntry{"/1018", on_cgi_user_login_from_mail},
-    WebReqEntry{"/6070", on_get_user_list},
-    WebReqEntry{"/6071", on_set_user_add},
-    WebReqEntry{"/6072", on_set_user_modify},
-    WebReqEntry{"/6073", on_set_user_delete},
-    WebReqEntry{"/6074", on_get_oem_user_list},
-    WebReqEntry{"/6075", on_set_poe_camera_password},
-    WebReqEntry{"/6076", on_set_poe_camera_password_nowait},
-    WebReqEntry{"/6077", on_set_user_notify},
+constexpr RequestRow k_system_rows[] = {
+    {.code = "/1000", HANDLER(on_cgi_user_login)},
+    {.code = "/1014", HANDLER(on_cgi_user_logout)},
+    {.code = "/1018", HANDLER(on_cgi_user_login_from_mail)},
+    {.code = "/6070", HANDLER(on_get_user_list)},
+    {.code = "/6071", HANDLER(on_set_user_add)},
+    {.code = "/6072", HANDLER(on_set_user_modify)},
+    {.code = "/6073", HANDLER(on_set_user_delete)},
+    {.code = "/6074", HANDLER(on_get_oem_user_list)},
+    {.code = "/6075", HANDLER(on_set_poe_camera_password)},
+    {.code = "/6076", HANDLER(on_set_poe_camera_password_nowait)},
+    {.code = "/6077", HANDLER(on_set_user_notify)},
 };
 
 // Response id, record size, answer builder.
@@ -38,4 +38,4 @@ int on_system_ipc_callback(void *context, const uint32_t *header, const void *pa
     return ipc_dispatch_answer(k_system_answers, ipc_table_size(k_system_answers), header, payload);
 }
 
-WEBCGI_MODULE(system, k_system_requests)
+WEBCGI_MODULE(system, k_system_rows)

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "web_utils.h"
+#include "bounded_text.h"
 
 namespace {
 bool user_in_use(const UserRecord &record) { return record.enable != 0; }

@@ -2,8 +2,9 @@
 // grid (through the core daemon), the actions a detected motion sets off with their schedules,
 // copying all of it to other channels, and the notices that tell the core daemon what changed
 // (1403 for a channel, 1410 for a copy). The actions are the event-action set of
-// event_actions.h, described here by the motion tables below; the other event families describe
-// theirs the same way.
+// common/event_actions.h, described here by the motion tables below; the other event families
+// describe theirs the same way. The motion record and its kinds are in motion_records.h, the
+// shared event records in records/event_records.h.
 //
 // Codes: /6010 /6011 /6012 /6013 /6098 /6112 /6113 /6114 /6117 /6118 /6119 /6120 /6152 /6153
 // /6158 /6159 (request table in video.cpp).

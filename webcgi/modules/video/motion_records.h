@@ -1,7 +1,8 @@
 // Records of the motion family: the 700-byte motion record of the config database (one per
 // channel), its schedules, and the payloads exchanged with the core daemon about a channel's
 // motion settings and the camera's motion grid. Shared records (schedules, PTZ, white-LED, HTTP)
-// are in common/event_records.h.
+// are in records/event_records.h. Like every record header, this one includes only the records
+// layer and the platform: coresim and the sandbox seed build the same records.
 #pragma once
 #include <cstddef>
 #include <cstdint>

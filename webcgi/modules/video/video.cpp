@@ -1,38 +1,38 @@
 // Video and events module: request table, response callback and registration. Its handler
-// families live beside this file: motion.cpp (motion detection and its event actions, with the
-// event-action set of event_actions.cpp that the other event families reuse) and ptz_actions.cpp
-// (the PTZ action entries of every event type).
+// families live beside this file: motion.cpp (motion detection and its event actions, through the
+// event-action set of common/event_actions.h that every event family shares) and ptz_actions.cpp
+// (the PTZ action entries of every event type). The module's records are in motion_records.h.
 #include <array>
 
-#include "dispatchreq.h"
+#include "request_row.h"
 #include "ipc.h"
 #include "motion_records.h"
 #include "video.h"
 
 namespace {
-constexpr std::array<WebReqEntry, 21> k_video_requests{{
-    {"/6010", on_get_motion_info},
-    {"/6011", on_get_motion_audible_schedule},
-    {"/6012", on_set_motion_info},
-    {"/6013", on_set_motion_schedule},
-    {"/6098", on_get_motion_map},
-    {"/6112", on_set_motion_copy_info},
-    {"/6113", on_set_motion_schedule_info},
-    {"/6114", on_set_motion_trigger_info},
-    {"/6117", on_set_motion_event_actions},
-    {"/6118", on_set_motion_email_info},
-    {"/6119", on_set_motion_trigger_type},
-    {"/6120", on_get_motion_email_schedule},
-    {"/6152", on_set_motion_effective_schedule},
-    {"/6153", on_get_motion_effective_schedule},
-    {"/6158", on_get_motion_ptz_schedule},
-    {"/6159", on_set_motion_ptz_schedule},
-    {"/6160", on_set_ptz_action_add},
-    {"/6161", on_get_ptz_action_list},
-    {"/6162", on_set_ptz_action_delete},
-    {"/6163", on_set_ptz_action_update},
-    {"/6164", on_set_ptz_action_delete_list},
-}};
+constexpr RequestRow k_video_rows[] = {
+    {.code = "/6010", HANDLER(on_get_motion_info)},
+    {.code = "/6011", HANDLER(on_get_motion_audible_schedule)},
+    {.code = "/6012", HANDLER(on_set_motion_info)},
+    {.code = "/6013", HANDLER(on_set_motion_schedule)},
+    {.code = "/6098", HANDLER(on_get_motion_map)},
+    {.code = "/6112", HANDLER(on_set_motion_copy_info)},
+    {.code = "/6113", HANDLER(on_set_motion_schedule_info)},
+    {.code = "/6114", HANDLER(on_set_motion_trigger_info)},
+    {.code = "/6117", HANDLER(on_set_motion_event_actions)},
+    {.code = "/6118", HANDLER(on_set_motion_email_info)},
+    {.code = "/6119", HANDLER(on_set_motion_trigger_type)},
+    {.code = "/6120", HANDLER(on_get_motion_email_schedule)},
+    {.code = "/6152", HANDLER(on_set_motion_effective_schedule)},
+    {.code = "/6153", HANDLER(on_get_motion_effective_schedule)},
+    {.code = "/6158", HANDLER(on_get_motion_ptz_schedule)},
+    {.code = "/6159", HANDLER(on_set_motion_ptz_schedule)},
+    {.code = "/6160", HANDLER(on_set_ptz_action_add)},
+    {.code = "/6161", HANDLER(on_get_ptz_action_list)},
+    {.code = "/6162", HANDLER(on_set_ptz_action_delete)},
+    {.code = "/6163", HANDLER(on_set_ptz_action_update)},
+    {.code = "/6164", HANDLER(on_set_ptz_action_delete_list)},
+};
 
 // The camera grid answer is read even when the daemon sends less than one record: the exchange
 // pads it with zeros.
@@ -46,4 +46,4 @@ int on_video_ipc_callback(void *, const uint32_t *header, const void *payload)
     return ipc_dispatch_answer(k_video_answers, ipc_table_size(k_video_answers), header, payload);
 }
 
-WEBCGI_MODULE(video, k_video_requests)
+WEBCGI_MODULE(video, k_video_rows)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/web_utils.h"
+#include "records/oplog_record.h"
 
 static_assert(sizeof(LogRecord::detail) == VKFS_LOG_DETAIL_AREA);
 

@@ -1,6 +1,6 @@
 // Log detail packing of the recorder's file-system and log library: places a handler's binary
 // detail block (a network disk's protocol and share, a format result, a camera's address ...)
-// into the 512-byte detail area of an operation log record (common/web_utils.h), where log
+// into the 512-byte detail area of an operation log record (records/oplog_record.h), where log
 // searches later read it back as 128 big-endian 32-bit words.
 //
 // Layout of a packed detail area: word 0 the detail code, word 1 the block length in bytes (both

@@ -1,7 +1,10 @@
 // Records shared by every event page: the week schedule, the PTZ action entry, the white-LED
 // action entry, the HTTP-notification parameters, the event alarm-output record, the alarm audio
-// file record and the batch operation log record; with the config-database kinds that hold them
-// and the store functions the event families call (json_encodings.h turns them into JSON).
+// file record and the 328-byte event-action record; with the config-database kinds that hold
+// them and the store functions the event families call (event_records.cpp). They are part of the
+// records layer (nvr_records), which webcgi, coresim and the sandbox seeds share: nothing here
+// knows about requests or answers. common/json_encodings.h turns them into JSON, and
+// common/event_actions.h drives them for a family.
 //
 // Storage, as the config database keeps it (every kind keyed by kind name, table name, id):
 // - a schedule is one row of a schedule kind ("motion_effective_schedule" ...), keyed by the
@@ -15,8 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bounded_text.h" // the fixed text fields are filled and read with these
 #include "vkdb/vkdb.h"
-#include "web_utils.h"
 
 constexpr int EVENT_CHANNELS = 64; // channel numbers 0 to 63
 
@@ -187,18 +190,47 @@ static_assert(sizeof(AlarmAudioFileRecord) == 136);
 static_assert(offsetof(AlarmAudioFileRecord, present) == 4);
 static_assert(offsetof(AlarmAudioFileRecord, name) == 8);
 
-// ---- batch operation log record (request 3509) --------------------------------------------------
+// ---- the 328-byte event-action record (smart events, ANPR modes, counting regions, camera alarm
+// inputs ...) ----------------------------------------------------------------------------------------
 
-constexpr int REQ_BATCH_OPERATION_LOG = 3509;
-
-struct BatchLogRecord {
-    LogRecord record;
-    uint64_t mask; // channels the change was copied to
+struct EventActionRecord {
+    int32_t chnid;
+    int32_t enable;
+    uint32_t tri_channel_mask;
+    char tri_channels[65];
+    char pad0[3];
+    int32_t tri_alarms;
+    int32_t interval;
+    int32_t email_interval;
+    char tri_chn_alarms[2][65];
+    char pad1[6];
+    int32_t ptz_interval;
+    int32_t alarmout_interval;
+    int32_t white_interval;
+    int32_t email_pic_enable;
+    char tri_channels_pic[65];
+    char pad2[3];
+    int32_t audio_id;
+    int32_t http_notification_interval;
+    char reserved[8];
 };
-static_assert(sizeof(BatchLogRecord) == 680);
-static_assert(offsetof(BatchLogRecord, mask) == 672);
-
 #pragma pack(pop)
+static_assert(sizeof(EventActionRecord) == 328);
+static_assert(offsetof(EventActionRecord, enable) == 4);
+static_assert(offsetof(EventActionRecord, tri_channel_mask) == 8);
+static_assert(offsetof(EventActionRecord, tri_channels) == 12);
+static_assert(offsetof(EventActionRecord, tri_alarms) == 80);
+static_assert(offsetof(EventActionRecord, interval) == 84);
+static_assert(offsetof(EventActionRecord, email_interval) == 88);
+static_assert(offsetof(EventActionRecord, tri_chn_alarms) == 92);
+static_assert(offsetof(EventActionRecord, tri_chn_alarms) + 65 == 157);
+static_assert(offsetof(EventActionRecord, ptz_interval) == 228);
+static_assert(offsetof(EventActionRecord, alarmout_interval) == 232);
+static_assert(offsetof(EventActionRecord, white_interval) == 236);
+static_assert(offsetof(EventActionRecord, email_pic_enable) == 240);
+static_assert(offsetof(EventActionRecord, tri_channels_pic) == 244);
+static_assert(offsetof(EventActionRecord, audio_id) == 312);
+static_assert(offsetof(EventActionRecord, http_notification_interval) == 316);
 
 // ---- config-database kinds ------------------------------------------------------------------------
 

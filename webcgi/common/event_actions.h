@@ -12,7 +12,12 @@
 // The functions below then do the presence-driven save, the copy to other channels and the answer
 // for any family. Handlers keep their own checks, record reads and writes and daemon notices.
 //
-// A family in a few rows (other modules include "modules/video/event_actions.h"):
+// The set lives in common/ because every event family uses it, whichever module holds the family
+// (motion in video/ today; video loss, alarm inputs and smart events in their own modules). The
+// records it reads and writes, the 328-byte event-action record among them, are in
+// records/event_records.h.
+//
+// A family in a few rows (any module includes "event_actions.h"):
 //
 //   constexpr ActionField k_loss_fields[] = {action_int("enable", offsetof(VideoLossRecord, enable)), ...};
 //   constexpr ActionRecordMap k_loss_map{sizeof(VideoLossRecord), k_loss_fields};
@@ -40,49 +45,6 @@
 #include <span>
 
 #include "event_records.h"
-
-// ---- the 328-byte event-action record (smart events, ANPR modes, counting regions, camera alarm
-// inputs ...) ----------------------------------------------------------------------------------------
-
-#pragma pack(push, 1)
-struct EventActionRecord {
-    int32_t chnid;
-    int32_t enable;
-    uint32_t tri_channel_mask;
-    char tri_channels[65];
-    char pad0[3];
-    int32_t tri_alarms;
-    int32_t interval;
-    int32_t email_interval;
-    char tri_chn_alarms[2][65];
-    char pad1[6];
-    int32_t ptz_interval;
-    int32_t alarmout_interval;
-    int32_t white_interval;
-    int32_t email_pic_enable;
-    char tri_channels_pic[65];
-    char pad2[3];
-    int32_t audio_id;
-    int32_t http_notification_interval;
-    char reserved[8];
-};
-#pragma pack(pop)
-static_assert(sizeof(EventActionRecord) == 328);
-static_assert(offsetof(EventActionRecord, enable) == 4);
-static_assert(offsetof(EventActionRecord, tri_channel_mask) == 8);
-static_assert(offsetof(EventActionRecord, tri_channels) == 12);
-static_assert(offsetof(EventActionRecord, tri_alarms) == 80);
-static_assert(offsetof(EventActionRecord, interval) == 84);
-static_assert(offsetof(EventActionRecord, email_interval) == 88);
-static_assert(offsetof(EventActionRecord, tri_chn_alarms) == 92);
-static_assert(offsetof(EventActionRecord, tri_chn_alarms) + 65 == 157);
-static_assert(offsetof(EventActionRecord, ptz_interval) == 228);
-static_assert(offsetof(EventActionRecord, alarmout_interval) == 232);
-static_assert(offsetof(EventActionRecord, white_interval) == 236);
-static_assert(offsetof(EventActionRecord, email_pic_enable) == 240);
-static_assert(offsetof(EventActionRecord, tri_channels_pic) == 244);
-static_assert(offsetof(EventActionRecord, audio_id) == 312);
-static_assert(offsetof(EventActionRecord, http_notification_interval) == 316);
 
 // ---- field map: JSON key -> place in a family's record ------------------------------------------------
 

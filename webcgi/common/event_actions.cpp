@@ -1,6 +1,7 @@
-// The event-action set shared by every event family: presence-driven update of a family's record
-// through its field map, the save and copy of the schedules, white-LED, HTTP-notification and PTZ
-// parts, and the table-driven answer (see event_actions.h).
+// The event-action set shared by every event family, whichever module holds it: presence-driven
+// update of a family's record through its field map, the save and copy of the schedules,
+// white-LED, HTTP-notification and PTZ parts, and the table-driven answer (see event_actions.h;
+// the records and their stores are in records/event_records.{h,cpp}).
 #include "event_actions.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bounded_text.h"
 #include "json_encodings.h"
 #include "json_read.h"
 #include "vkdb/vkdb.h"

@@ -1,0 +1,147 @@
+// The handler kit: the regular shapes of a handler, written once, driven by the handler's request
+// row (dispatch/request_row.h). A handler whose code has a regular shape is a few calls:
+//
+//   int on_set_disk_info(const char *request)              // row: members portId, property, group
+//   {
+//       JsonRequest body;
+//       if (!kit_read_json(request, body))                // parse, check the row's members
+//           return 0;                                      // (the row's refused answer is written)
+//       const int port = body.int_of("portId");
+//       if (kit_update_record<DiskConfigRecord>(k_disk_kind, port, [&](DiskConfigRecord &disk) {
+//               disk.property = body.int_of("property");
+//               body.get("group", &disk.group);
+//               return true;
+//           }) != 0)
+//           return 0;
+//       kit_notice(3435, DiskSettingsPayload{...});
+//       kit_log({.sub_type = 216, .parameter = 900, .channel = port});
+//       kit_answer_ok();
+//       return 0;
+//   }
+//
+//   int on_get_disk_info(const char *) { kit_exchange(); return 0; }   // row: 3433 -> 8433, builder
+//
+// Irregular codes stay plain functions and use what fits.
+#pragma once
+#include <cstdint>
+#include <json-c/json.h>
+#include <span>
+#include <string_view>
+
+#include "ipc.h"
+#include "json_answer.h"
+#include "json_read.h"
+#include "records/oplog_record.h"
+#include "request_row.h"
+#include "vkdb/vkdb.h"
+
+// ---- JSON requests ---------------------------------------------------------------------------------
+
+// A parsed JSON request read against the members its row declares. Values of undeclared keys
+// are not read through it: a key read here is a key the row lists, with the row's type and range.
+struct JsonRequest {
+    JsonPtr object;
+    const RequestRow *row = nullptr;
+
+    json_object *get() const { return object.get(); }
+    // Present and valid (right type, within the row's range).
+    bool has(const char *key) const;
+    bool get(const char *key, int *out) const;
+    bool get(const char *key, int64_t *out) const;
+    // The value of a member the row requires (checked by kit_read_json), or of one that `has`.
+    int int_of(const char *key) const;
+    int int_or(const char *key, int fallback) const;
+    std::string_view text(const char *key) const; // "" unless a valid text
+    json_object *array(const char *key) const;     // null unless an array
+    json_object *object_member(const char *key) const;
+};
+
+// Parses `request` as a JSON object for the running code's row and checks every required member.
+// On failure writes the row's refused answer (if any) and returns false.
+bool kit_read_json(const char *request, JsonRequest &out);
+
+// ---- answers ---------------------------------------------------------------------------------------
+
+void kit_answer_text(const char *text);
+void kit_answer_ok(); // the text "OK"
+void kit_answer_json(json_object *object);
+// The row's answer for refused input / for a daemon that did not answer.
+void kit_refuse();
+void kit_answer_no_daemon();
+
+// ---- records as JSON -------------------------------------------------------------------------------
+
+// How one field of a packed record reads and writes as a JSON member.
+enum class FieldType : uint8_t {
+    I32,    // signed 32-bit integer
+    I64,    // signed 64-bit integer
+    U8,     // unsigned byte
+    Text,   // NUL-terminated text in `size` bytes (at most size - 1 characters stored)
+    Double, // 64-bit floating point
+};
+struct RecordField {
+    const char *key;
+    FieldType type;
+    uint32_t offset;
+    uint32_t size = 0; // Text only
+};
+#define FIELD_I32(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::I32, offsetof(TYPE, MEMBER), 0}
+#define FIELD_I64(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::I64, offsetof(TYPE, MEMBER), 0}
+#define FIELD_U8(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::U8, offsetof(TYPE, MEMBER), 0}
+#define FIELD_DOUBLE(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::Double, offsetof(TYPE, MEMBER), 0}
+#define FIELD_TEXT(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::Text, offsetof(TYPE, MEMBER), sizeof(TYPE::MEMBER)}
+
+// Adds every field to `object`, in the list's order.
+void record_to_json(std::span<const RecordField> fields, const void *record, json_object *object);
+// Stores the members present (and valid for their type) into the record; returns how many.
+int record_from_json(std::span<const RecordField> fields, json_object *request, void *record);
+const RecordField *find_field(std::span<const RecordField> fields, std::string_view key);
+
+// ---- stored records ------------------------------------------------------------------------------
+
+// Read-change-write of one record of the main database in one transaction (vkdb_update).
+template <typename T, typename Change>
+int kit_update_record(const VkdbKind &kind, int id, Change &&change, const char *table = "")
+{
+    return vkdb_update<T>(VKDB_MAIN, kind, id, std::forward<Change>(change), table);
+}
+
+// ---- notices and the operation log ----------------------------------------------------------------
+
+// Sends a notice without waiting.
+template <typename T> void kit_notice(int request_id, const T &payload)
+{
+    cgi_send_notice(request_id, &payload, static_cast<int>(sizeof(T)));
+}
+inline void kit_notice(int request_id) { cgi_send_notice(request_id, nullptr, 0); }
+
+// An operation log record (request 3485; with a channel mask, 3509).
+struct OplogEntry {
+    int64_t sub_type = 0;
+    int parameter = 0;
+    int channel = 0;
+    int main_type = LOG_MAIN_OPERATION;
+    int detail_code = 0;            // with `detail`: packed into the record's detail area
+    const void *detail = nullptr;
+    int detail_size = 0;
+};
+void kit_log(const OplogEntry &entry);
+void kit_batch_log(const OplogEntry &entry, uint64_t channel_mask);
+
+// ---- daemon exchange -------------------------------------------------------------------------------
+
+// Sends the row's daemon request with `payload` and waits for the row's response; its builder
+// writes the answer. Without an answer in time, writes the row's no-answer error. True when a
+// builder answered.
+bool kit_exchange(const void *payload = nullptr, int size = 0);
+template <typename T> bool kit_exchange(const T &payload) { return kit_exchange(&payload, static_cast<int>(sizeof(T))); }
+// The same with another request id than the row's (a code that sends one of two requests).
+bool kit_exchange_request(int request_id, const void *payload, int size);
+template <typename T> bool kit_exchange_request(int request_id, const T &payload)
+{
+    return kit_exchange_request(request_id, &payload, static_cast<int>(sizeof(T)));
+}
+
+// The daemon channel's callback of every kit exchange: the running row's response goes to the
+// row's builder, other responses to the module's answer table; see ipc_dispatch_answer.
+int kit_ipc_callback(void *context, const uint32_t *header, const void *payload);
