@@ -5,7 +5,8 @@
 # Records (webcgi/records/, every module's *_records.h and *_records.cpp), coresim and the sandbox
 # seeds share the records with webcgi but must not reach into its web layer: no header of
 # webcgi/common/, webcgi/cgi/ or webcgi/dispatch/, no module header other than a *_records.h,
-# and no json-c (the records layer does not link it). Their include paths already refuse a bare
+# and no json-c in records and seeds (the records layer does not link it; coresim reads webcgi's
+# catalogue of request rows, which is JSON). Their include paths already refuse a bare
 # "web_utils.h"; this check also catches "common/web_utils.h", which the tree's root would resolve.
 # A failure names each file and the include that breaks the rule.
 cmake_minimum_required(VERSION 3.20)
@@ -36,7 +37,7 @@ foreach(file ${checked})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*$" "\\1" name "${line}")
     get_filename_component(base ${name} NAME)
     set(bad FALSE)
-    if(name MATCHES "^json-c/")
+    if(name MATCHES "^json-c/" AND NOT where MATCHES "^tools/coresim/")
       set(bad TRUE)
     elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<")
       # a system header

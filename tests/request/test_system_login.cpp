@@ -324,6 +324,36 @@ TEST(SystemMailLogin, RefusedOrEmptyAnswerRedirectsHome)
     }
 }
 
+// The builder reads only what the recorder sent: a result word cut short is no acceptance (even
+// though its missing bytes read as zeros), a second record changes nothing, and a response of
+// another request (the PoE password result) builds no answer of this one.
+TEST(SystemMailLogin, OnlyAWholeZeroResultWordAccepts)
+{
+    Sandbox box;
+    enum Outcome { Accepted, Home, NoAnswer };
+    const struct {
+        const char *script;
+        Outcome outcome;
+    } cases[] = {
+        {"3504 8504 00\n", Home},
+        {"3504 8504 000000\n", Home},
+        {"3504 8504 0000000001000000\n", Accepted},
+        {"3504 8504 0100000000000000\n", Home},
+        {"3504 8265 00000000\n", NoAnswer},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        CgiRequest req = CgiRequest::get("/1018", "token=abc");
+        req.replay = c.script;
+        time_t before = std::time(nullptr);
+        CgiResult r = run_webcgi(box, req);
+        if (c.outcome == Accepted)
+            EXPECT_TRUE(accepted_answer(r.out, "192.168.1.100", before, std::time(nullptr)));
+        else
+            EXPECT_EQ(r.out, c.outcome == Home ? kHomeRedirect : kTextError);
+    }
+}
+
 TEST(SystemMailLogin, SendsAtMost255CharactersOfTheLink)
 {
     Sandbox box;

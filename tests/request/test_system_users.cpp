@@ -272,6 +272,28 @@ TEST(SystemUserModify, TakesThePresentKeysAndKeepsTheMasks)
     EXPECT_EQ(r.daemon[0].payload, int32_bytes(3));
 }
 
+// A member of the wrong JSON type is no member: the field keeps its value (a right given as an
+// array never reads as 0, a channel string given as an object never clears the channels), while
+// integers sent as decimal texts are taken.
+TEST(SystemUserModify, MembersOfTheWrongTypeLeaveTheirFields)
+{
+    UsersBox users;
+    users.put(make_bob(3));
+    std::string wrong = "{\"id\":3,\"type\":\"two\",\"localLiveView\":[0],\"localPlayback\":1.5,"
+                        "\"remoteRetrieve\":false,\"remoteShutdown\":{},\"localliveview\":{\"a\":1},"
+                        "\"remoteliveview\":[\"0\"],\"password\":null,\"name\":true}";
+    CgiResult r = run_webcgi(users.box, CgiRequest::post_json("/6072", wrong));
+    EXPECT_EQ(r.out, kTextHeader + "OK");
+    EXPECT_TRUE(same_record(users.get(3), make_bob(3))) << hex_of(users.get(3));
+
+    r = run_webcgi(users.box, CgiRequest::post_json("/6072", "{\"id\":\"3\",\"type\":\"2\",\"localEvent\":\"1\"}"));
+    EXPECT_EQ(r.out, kTextHeader + "OK");
+    UserRecord expected = make_bob(3);
+    expected.type = 2;
+    expected.localEvent = 1;
+    EXPECT_TRUE(same_record(users.get(3), expected)) << hex_of(users.get(3));
+}
+
 TEST(SystemUserModify, RenameToOwnNameSucceedsToAnotherAnswersSameUser)
 {
     UsersBox users;
@@ -411,6 +433,25 @@ TEST(SystemPoePassword, AnswersTheDaemonResultAsText)
     CgiRequest recorder = CgiRequest::get("/6075");
     recorder.daemon = Daemon::Recorder;
     EXPECT_EQ(run_webcgi(box, recorder).out, kTextHeader + "0");
+}
+
+// A result word cut short is no result: the wait goes on and ends in the error; a response of
+// another request (the mail-link result) must not answer with its redirect either.
+TEST(SystemPoePassword, ShortOrForeignAnswersGetTheJsonError)
+{
+    Sandbox box;
+    const char *answers[][2] = {
+        {"3265 8265 07\n", nullptr},
+        {"3265 8265 -\n", nullptr},
+        {"3265 8504 00000000\n", nullptr},
+        {"3265 8265 0700000009000000\n", "7"},
+    };
+    for (const auto &[script, text] : answers) {
+        SCOPED_TRACE(script);
+        CgiRequest req = CgiRequest::get("/6075");
+        req.replay = script;
+        EXPECT_EQ(run_webcgi(box, req).out, text != nullptr ? kTextHeader + text : kJsonError);
+    }
 }
 
 TEST(SystemPoePassword, WithoutAnswerWritesTheJsonError)

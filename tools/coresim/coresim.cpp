@@ -1,4 +1,5 @@
-// coresim --root DIR [--replay FILE] [--log FILE]: the core daemon simulator (see coresim.h).
+// coresim --root DIR [--replay FILE] [--log FILE] [--webcgi PROGRAM]: the core daemon simulator
+// (see coresim.h).
 //
 // One thread, one poll loop over the listening socket and the connected clients. Every message
 // received is logged (when --log is given) before it is answered. On SIGTERM or SIGINT the loop
@@ -16,7 +17,9 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <json-c/json.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +32,90 @@ std::map<int, CoreHandler> &handlers()
 {
     static std::map<int, CoreHandler> table;
     return table;
+}
+// Request ids that two families registered: a fault of the program, reported at start.
+std::vector<int> &duplicate_handlers()
+{
+    static std::vector<int> ids;
+    return ids;
+}
+
+// What webcgi awaits, by daemon request id: from the rows of `webcgi --catalogue`.
+struct AwaitedAnswer {
+    std::string code;
+    int response_id;
+    int record_size;
+};
+std::map<int, AwaitedAnswer> g_awaited;
+
+// The catalogue text printed by `program --catalogue` (empty when it cannot run).
+std::string read_catalogue(const std::string &program)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return "";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        unsetenv("GATEWAY_INTERFACE");
+        unsetenv("REQUEST_METHOD");
+        execl(program.c_str(), program.c_str(), "--catalogue", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[65536];
+    ssize_t n;
+    while (pid > 0 && (n = read(out[0], buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "";
+    return text;
+}
+
+int member_int(json_object *object, const char *key)
+{
+    json_object *value = nullptr;
+    return json_object_object_get_ex(object, key, &value) ? json_object_get_int(value) : 0;
+}
+
+bool load_catalogue(const std::string &program)
+{
+    const std::string text = read_catalogue(program);
+    json_object *rows = text.empty() ? nullptr : json_tokener_parse(text.c_str());
+    if (!json_object_is_type(rows, json_type_array)) {
+        json_object_put(rows);
+        return false;
+    }
+    for (size_t i = 0; i < json_object_array_length(rows); ++i) {
+        json_object *row = json_object_array_get_idx(rows, i);
+        const int request = member_int(row, "request");
+        const int response = member_int(row, "response");
+        json_object *code = nullptr;
+        json_object_object_get_ex(row, "code", &code);
+        if (request != 0 && response != 0)
+            g_awaited.emplace(request, AwaitedAnswer{json_object_get_string(code), response, member_int(row, "recordSize")});
+    }
+    json_object_put(rows);
+    return true;
+}
+
+// The webcgi beside this program.
+std::string sibling_webcgi()
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "webcgi";
+    std::string path(self, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/') + 1) + "webcgi";
 }
 
 std::string g_root;
@@ -130,25 +217,42 @@ void serve(int fd, const VkMessage &m)
         return;
     CoreRequest req{id, m.payload, {}};
     it->second(req);
-    for (auto &[response_id, payload] : req.replies)
+    for (auto &[response_id, payload] : req.replies) {
+        // An answer whose size the awaiting code cannot read as whole records is a model fault.
+        auto awaited = g_awaited.find(id);
+        if (awaited != g_awaited.end() && awaited->second.response_id == response_id &&
+            awaited->second.record_size > 0 && payload.size() % static_cast<size_t>(awaited->second.record_size) != 0)
+            std::fprintf(stderr, "coresim: answer %d of %zu bytes is no whole number of %d-byte records (%s)\n",
+                         response_id, payload.size(), awaited->second.record_size, awaited->second.code.c_str());
         vksock_write_message(fd, response_id, payload.data(), static_cast<uint32_t>(payload.size()), ++g_sequence);
+    }
 }
 
 int usage()
 {
-    std::fprintf(stderr, "usage: coresim --root DIR [--replay FILE] [--log FILE]\n");
+    std::fprintf(stderr, "usage: coresim --root DIR [--replay FILE] [--log FILE] [--webcgi PROGRAM]\n");
     return 2;
 }
 
 } // namespace
 
-void coresim_register(int request_id, CoreHandler handler) { handlers()[request_id] = handler; }
+void coresim_register(int request_id, CoreHandler handler)
+{
+    if (!handlers().emplace(request_id, handler).second)
+        duplicate_handlers().push_back(request_id);
+}
+
+int coresim_response_id(int request_id)
+{
+    auto it = g_awaited.find(request_id);
+    return it != g_awaited.end() ? it->second.response_id : request_id + VKSOCK_RESPONSE_OFFSET;
+}
 
 const std::string &coresim_root() { return g_root; }
 
 int main(int argc, char **argv)
 {
-    std::string replay, log;
+    std::string replay, log, webcgi = sibling_webcgi();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (i + 1 >= argc)
@@ -159,11 +263,20 @@ int main(int argc, char **argv)
             replay = argv[++i];
         else if (a == "--log")
             log = argv[++i];
+        else if (a == "--webcgi")
+            webcgi = argv[++i];
         else
             return usage();
     }
     if (g_root.empty())
         return usage();
+    for (int id : duplicate_handlers())
+        std::fprintf(stderr, "coresim: two handlers for request %d\n", id);
+    if (!duplicate_handlers().empty())
+        return 1;
+    if (!load_catalogue(webcgi))
+        std::fprintf(stderr, "coresim: no request rows from %s --catalogue; answers go to request id + 5000\n",
+                     webcgi.c_str());
     setenv("NVR_ROOT", g_root.c_str(), 1);
     if (!replay.empty()) {
         g_replay_mode = true;

@@ -3,8 +3,13 @@
 // one file in families/ that registers its request ids with CORESIM_REQUEST; it keeps its own
 // model state in file-local variables (one coresim process serves a whole demo or test).
 //
-//   static void on_disk_list(CoreRequest &req) { req.reply(8433, records.data(), size); }
+//   static void on_disk_list(CoreRequest &req) { req.answer(records.data(), size); }
 //   CORESIM_REQUEST(3433, on_disk_list);
+//
+// What webcgi awaits for each request (the response id and the size of its records) comes from
+// webcgi's request rows: coresim reads `webcgi --catalogue` of the webcgi beside it (or the one
+// --webcgi names) at start, and answer() replies under the response id the row awaits. Two
+// handlers for one request id stop coresim at start.
 //
 // A request with no handler is accepted and not answered (notices such as 3485 log records
 // are mostly of that kind; a family that keeps them registers a handler that stores and does not
@@ -17,6 +22,9 @@
 #include <string>
 #include <vector>
 
+// The response id webcgi awaits for `request_id`, from the request rows.
+int coresim_response_id(int request_id);
+
 struct CoreRequest {
     int request_id;
     std::string payload;
@@ -26,6 +34,9 @@ struct CoreRequest {
     {
         replies.emplace_back(response_id, std::string(static_cast<const char *>(data), size));
     }
+    // Replies with the response the request's row awaits (request id + 5000 without a row).
+    void answer(const void *data, size_t size) { reply(coresim_response_id(request_id), data, size); }
+    template <typename T> void answer_record(const T &record) { answer(&record, sizeof(T)); }
     template <typename T> void reply_record(int response_id, const T &record)
     {
         reply(response_id, &record, sizeof(T));

@@ -4,7 +4,6 @@
 // the records and their stores are in records/event_records.{h,cpp}).
 #include "event_actions.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,117 +17,66 @@
 
 namespace {
 
-constexpr ActionField k_event_action_fields[] = {
-    action_int("chnid", offsetof(EventActionRecord, chnid)),
-    action_int("enable", offsetof(EventActionRecord, enable)),
-    action_tri_channels(offsetof(EventActionRecord, tri_channels), offsetof(EventActionRecord, tri_channel_mask)),
-    action_int("triAlarms", offsetof(EventActionRecord, tri_alarms)),
-    action_int("interval", offsetof(EventActionRecord, interval)),
-    action_int("email_interval", offsetof(EventActionRecord, email_interval)),
-    action_chn_alarms(offsetof(EventActionRecord, tri_chn_alarms), offsetof(EventActionRecord, tri_chn_alarms) + 65),
-    action_int("ptz_interval", offsetof(EventActionRecord, ptz_interval)),
-    action_int("alarmout_interval", offsetof(EventActionRecord, alarmout_interval)),
-    action_int("white_interval", offsetof(EventActionRecord, white_interval)),
-    action_int("email_pic_enable", offsetof(EventActionRecord, email_pic_enable)),
-    action_text("tri_channels_pic", offsetof(EventActionRecord, tri_channels_pic), 65),
-    action_int("audioId", offsetof(EventActionRecord, audio_id)),
-    action_int("http_notification_interval", offsetof(EventActionRecord, http_notification_interval)),
+constexpr RecordField k_event_action_fields[] = {
+    FIELD_I32("chnid", EventActionRecord, chnid),
+    FIELD_I32("enable", EventActionRecord, enable),
+    FIELD_TEXT("triChannels", EventActionRecord, tri_channels),
+    FIELD_I32("triAlarms", EventActionRecord, tri_alarms),
+    FIELD_I32("interval", EventActionRecord, interval),
+    FIELD_I32("email_interval", EventActionRecord, email_interval),
+    FIELD_I32("ptz_interval", EventActionRecord, ptz_interval),
+    FIELD_I32("alarmout_interval", EventActionRecord, alarmout_interval),
+    FIELD_I32("white_interval", EventActionRecord, white_interval),
+    FIELD_I32("email_pic_enable", EventActionRecord, email_pic_enable),
+    FIELD_TEXT("tri_channels_pic", EventActionRecord, tri_channels_pic),
+    FIELD_I32("audioId", EventActionRecord, audio_id),
+    FIELD_I32("http_notification_interval", EventActionRecord, http_notification_interval),
 };
+constexpr ActionRecordMap k_event_action_map{sizeof(EventActionRecord), k_event_action_fields,
+                                             offsetof(EventActionRecord, tri_channel_mask),
+                                             action_text_pair(offsetof(EventActionRecord, tri_chn_alarms), 65)};
+static_assert(action_map_is_valid(k_event_action_map));
 
-char *field_at(void *record, uint16_t offset) { return static_cast<char *>(record) + offset; }
-const char *field_at(const void *record, uint16_t offset) { return static_cast<const char *>(record) + offset; }
+char *field_at(void *record, uint32_t offset) { return static_cast<char *>(record) + offset; }
+const char *field_at(const void *record, uint32_t offset) { return static_cast<const char *>(record) + offset; }
 
-bool fits(const ActionRecordMap &map, const ActionField &field)
-{
-    const uint32_t width = field.type == ActionFieldType::Int ? 4u : field.size;
-    uint32_t end = field.offset + width;
-    if (field.type == ActionFieldType::TriChannels)
-        end = std::max(end, uint32_t{field.extra} + 4u);
-    if (field.type == ActionFieldType::ChnAlarms)
-        end = std::max(end, uint32_t{field.extra} + field.size);
-    return field.size > 0 && end <= map.record_size;
-}
-
-void put_int(void *record, uint16_t offset, int32_t value) { std::memcpy(field_at(record, offset), &value, 4); }
-
-int32_t get_int(const void *record, uint16_t offset)
-{
-    int32_t value;
-    std::memcpy(&value, field_at(record, offset), 4);
-    return value;
-}
-
-void put_text(void *record, uint16_t offset, uint16_t size, std::string_view text)
-{
-    char *field = field_at(record, offset);
-    std::memset(field, 0, size);
-    copy_text(field, size, text);
-}
-
-std::string get_text(const void *record, uint16_t offset, uint16_t size)
+std::string get_text(const void *record, uint32_t offset, uint32_t size)
 {
     return std::string(field_text(field_at(record, offset), size));
 }
 
-// Member `key` into its field when it has the field's JSON type; false (field untouched) when it
-// is missing, null, of another type or a number outside int32 — all of them count as absent.
-bool apply_field(void *record, const ActionField &field, json_object *object, const char *key)
+bool is_key(const char *key, const char *name) { return key != nullptr && std::strcmp(key, name) == 0; }
+
+// "triChnAlarms" into the pair when it is an array: an element the array lacks, or one that is no
+// text, leaves its text as it was. false (pair untouched) when it is missing or no array.
+bool apply_text_pair(void *record, const ActionTextPair &pair, json_object *object, const char *key)
 {
-    switch (field.type) {
-    case ActionFieldType::Int: {
-        int32_t value = 0;
-        if (json_read_int(object, key, &value) != JsonMember::Valid)
-            return false;
-        put_int(record, field.offset, value);
-        return true;
-    }
-    case ActionFieldType::Text: {
+    json_object *texts = json_member_array(object, key);
+    if (texts == nullptr)
+        return false;
+    const uint32_t offsets[2] = {pair.first, pair.second};
+    for (int i = 0; i < 2; ++i) {
         std::string_view text;
-        if (!json_member_text(object, key, &text))
-            return false;
-        put_text(record, field.offset, field.size, text);
-        return true;
-    }
-    case ActionFieldType::TriChannels: {
-        std::string_view text;
-        if (!json_member_text(object, key, &text))
-            return false;
-        put_text(record, field.offset, field.size, text);
-        const uint32_t mask = get_trigger_channel_mask(get_text(record, field.offset, field.size).c_str());
-        std::memcpy(field_at(record, field.extra), &mask, 4);
-        return true;
-    }
-    case ActionFieldType::ChnAlarms: {
-        json_object *pair = json_member_array(object, key);
-        if (pair == nullptr)
-            return false;
-        // Both texts of the pair; an element the array lacks, or one that is no text, leaves its
-        // text as it was.
-        const uint16_t offsets[2] = {field.offset, field.extra};
-        for (int i = 0; i < 2; ++i) {
-            std::string_view text;
-            if (json_value_text(json_element(pair, i), &text) == JsonMember::Valid)
-                put_text(record, offsets[i], field.size, text);
+        if (json_value_text(json_element(texts, i), &text) == JsonMember::Valid) {
+            char *field = field_at(record, offsets[i]);
+            std::memset(field, 0, pair.size);
+            copy_text(field, pair.size, text);
         }
-        return true;
     }
-    }
-    return false;
+    return true;
 }
 
-json_object *field_value(const void *record, const ActionField &field)
+// The plain field of `key` through the kit's reader; a stored "triChannels" rebuilds the mask.
+bool apply_field(void *record, const ActionRecordMap &map, const RecordField &field, json_object *object)
 {
-    switch (field.type) {
-    case ActionFieldType::Int:
-        return json_object_new_int(get_int(record, field.offset));
-    case ActionFieldType::Text:
-    case ActionFieldType::TriChannels:
-        return json_object_new_string(get_text(record, field.offset, field.size).c_str());
-    case ActionFieldType::ChnAlarms:
-        return get_event_chn_alarmout_object(get_text(record, field.offset, field.size).c_str(),
-                                             get_text(record, field.extra, field.size).c_str());
+    if (record_from_json(std::span(&field, 1), object, record) == 0)
+        return false;
+    if (map.trigger_mask != ACTION_NO_FIELD && field.type == FieldType::Text &&
+        is_key(field.key, ACTION_TRIGGER_CHANNELS_KEY)) {
+        const uint32_t mask = get_trigger_channel_mask(get_text(record, field.offset, field.size).c_str());
+        std::memcpy(field_at(record, map.trigger_mask), &mask, sizeof mask);
     }
-    return nullptr;
+    return true;
 }
 
 const char *table_of(const char *table) { return table != nullptr ? table : ""; }
@@ -206,18 +154,16 @@ unsigned store_action_parts(const EventActionStore &store, int channel, json_obj
 
 } // namespace
 
-const ActionRecordMap k_event_action_record_map{sizeof(EventActionRecord), k_event_action_fields};
+const ActionRecordMap k_event_action_record_map = k_event_action_map;
 
 const char *const k_schedule_slot_keys[SLOT_COUNT] = {"effective", "audible", "email", "ptz", "white", "httpSche"};
 
-const ActionField *find_action_field(const ActionRecordMap &map, const char *key)
+const RecordField *find_action_field(const ActionRecordMap &map, const char *key)
 {
     if (key == nullptr)
         return nullptr;
-    for (const ActionField &field : map.fields)
-        if (std::strcmp(field.key, key) == 0)
-            return fits(map, field) ? &field : nullptr;
-    return nullptr;
+    const RecordField *field = find_field(map.fields, key);
+    return field != nullptr && action_field_fits(map, *field) ? field : nullptr;
 }
 
 int update_event_action_fields(void *record, const ActionRecordMap &map, json_object *object,
@@ -227,8 +173,12 @@ int update_event_action_fields(void *record, const ActionRecordMap &map, json_ob
         return 0;
     int present = 0;
     for (const char *key : keys) {
-        const ActionField *field = find_action_field(map, key);
-        if (field != nullptr && apply_field(record, *field, object, key))
+        if (is_key(key, ACTION_CHN_ALARMS_KEY) && map.chn_alarms.size > 0) {
+            present += apply_text_pair(record, map.chn_alarms, object, key) ? 1 : 0;
+            continue;
+        }
+        const RecordField *field = find_action_field(map, key);
+        if (field != nullptr && apply_field(record, map, *field, object))
             ++present;
     }
     return present;
@@ -315,6 +265,8 @@ bool store_event_actions(const EventActionFamily &family, const VkdbKind &kind, 
     return written;
 }
 
+namespace {
+
 json_object *event_action_answer_value(const ActionAnswerRow &row, const ActionAnswerContext &context)
 {
     const EventActionStore *store = context.store;
@@ -322,11 +274,13 @@ json_object *event_action_answer_value(const ActionAnswerRow &row, const ActionA
     case ActionAnswer::Channel:
         return json_object_new_int(context.channel);
     case ActionAnswer::Field: {
-        const ActionField *field =
-            context.map != nullptr ? find_action_field(*context.map, row.field != nullptr ? row.field : row.key) : nullptr;
-        if (field == nullptr || context.record == nullptr)
+        // The pair; plain fields are added by add_event_action_answer itself.
+        const ActionRecordMap *map = context.map;
+        if (map == nullptr || context.record == nullptr || map->chn_alarms.size == 0 ||
+            !is_key(row.field != nullptr ? row.field : row.key, ACTION_CHN_ALARMS_KEY))
             return nullptr;
-        return field_value(context.record, *field);
+        return get_event_chn_alarmout_object(get_text(context.record, map->chn_alarms.first, map->chn_alarms.size).c_str(),
+                                             get_text(context.record, map->chn_alarms.second, map->chn_alarms.size).c_str());
     }
     case ActionAnswer::Schedule: {
         auto schedule = std::make_unique<ScheduleRecord>();
@@ -349,9 +303,21 @@ json_object *event_action_answer_value(const ActionAnswerRow &row, const ActionA
     return nullptr;
 }
 
+} // namespace
+
 void add_event_action_answer(json_object *answer, std::span<const ActionAnswerRow> rows,
                              const ActionAnswerContext &context)
 {
-    for (const ActionAnswerRow &row : rows)
+    for (const ActionAnswerRow &row : rows) {
+        if (row.source == ActionAnswer::Field && context.map != nullptr && context.record != nullptr) {
+            // A plain field goes through the kit's field list under the row's key.
+            if (const RecordField *field = find_action_field(*context.map, row.field != nullptr ? row.field : row.key)) {
+                RecordField named = *field;
+                named.key = row.key;
+                record_to_json(std::span(&named, 1), context.record, answer);
+                continue;
+            }
+        }
         json_object_object_add(answer, row.key, event_action_answer_value(row, context));
+    }
 }

@@ -19,8 +19,11 @@
 //
 // A family in a few rows (any module includes "event_actions.h"):
 //
-//   constexpr ActionField k_loss_fields[] = {action_int("enable", offsetof(VideoLossRecord, enable)), ...};
-//   constexpr ActionRecordMap k_loss_map{sizeof(VideoLossRecord), k_loss_fields};
+//   constexpr RecordField k_loss_fields[] = {FIELD_I32("enable", VideoLossRecord, enable),
+//       FIELD_TEXT("triChannels", VideoLossRecord, tri_channels), ...};
+//   constexpr ActionRecordMap k_loss_map{sizeof(VideoLossRecord), k_loss_fields,
+//       offsetof(VideoLossRecord, tri_channel_mask), action_text_pair(offsetof(VideoLossRecord, tri_chn_alarms), 65)};
+//   static_assert(action_map_is_valid(k_loss_map));
 //   constexpr EventActionStore k_loss_store{
 //       {{nullptr, ""}, {"videoloss_audible_schedule", ""}, ..., {SCHEDULE_KIND_WHITELED_EFFECTIVE,
 //        "videoloss_whiteled_esche"}, {SCHEDULE_KIND_HTTP_NOTIFICATION, "videoloss_http_notification_sche"}},
@@ -45,61 +48,82 @@
 #include <span>
 
 #include "event_records.h"
+#include "kit.h"
 
 // ---- field map: JSON key -> place in a family's record ------------------------------------------------
 
-enum class ActionFieldType : uint8_t {
-    Int,         // int32 at offset
-    Text,        // char[size] at offset, cut to size - 1 characters
-    TriChannels, // channel mask string char[size] at offset; uint32 trigger mask at `extra`
-    ChnAlarms,   // two char[size] texts at offset and at `extra` (the "triChnAlarms" pair)
-};
+// The key whose text field carries a trigger mask beside it, and the key of the alarm-output pair.
+constexpr const char *ACTION_TRIGGER_CHANNELS_KEY = "triChannels";
+constexpr const char *ACTION_CHN_ALARMS_KEY = "triChnAlarms";
+constexpr uint32_t ACTION_NO_FIELD = UINT32_MAX;
 
-struct ActionField {
-    const char *key;
-    ActionFieldType type;
-    uint16_t offset;
-    uint16_t size;  // text fields
-    uint16_t extra; // TriChannels: mask offset; ChnAlarms: offset of the second text
+// Two texts of `size` bytes answered and taken as a JSON array of two ("triChnAlarms").
+struct ActionTextPair {
+    uint32_t first = 0;
+    uint32_t second = 0;
+    uint32_t size = 0; // 0: the family has no such pair
 };
+// The pair as the records lay it out: char[2][size] at `offset`.
+constexpr ActionTextPair action_text_pair(size_t offset, size_t size)
+{
+    return {static_cast<uint32_t>(offset), static_cast<uint32_t>(offset + size), static_cast<uint32_t>(size)};
+}
 
+// Where the keys of the set lie in a family's record. The plain keys are the kit's field list
+// (FIELD_I32, FIELD_TEXT ...: one list serves the presence-driven update, the answers and the
+// family's own handlers); two keys have a form of their own:
+// - the "triChannels" text field of the list rebuilds the uint32 trigger mask at `trigger_mask`
+//   whenever it is stored (get_trigger_channel_mask of the text as stored);
+// - "triChnAlarms" is the text pair `chn_alarms`.
 struct ActionRecordMap {
     uint32_t record_size;
-    std::span<const ActionField> fields;
+    std::span<const RecordField> fields;
+    uint32_t trigger_mask = ACTION_NO_FIELD;
+    ActionTextPair chn_alarms = {};
 };
 
-// Field rows, written with offsetof of the family's record.
-constexpr ActionField action_int(const char *key, size_t offset)
+// Every field, the trigger mask and the pair lie inside the record (for a static_assert beside
+// the family's tables).
+constexpr uint32_t record_field_width(const RecordField &field)
 {
-    return {key, ActionFieldType::Int, static_cast<uint16_t>(offset), 4, 0};
+    switch (field.type) {
+    case FieldType::I32: return 4;
+    case FieldType::I64: return 8;
+    case FieldType::U8: return 1;
+    case FieldType::Text: return field.size;
+    case FieldType::Double: return 8;
+    }
+    return 0;
 }
-constexpr ActionField action_text(const char *key, size_t offset, size_t size)
+constexpr bool action_field_fits(const ActionRecordMap &map, const RecordField &field)
 {
-    return {key, ActionFieldType::Text, static_cast<uint16_t>(offset), static_cast<uint16_t>(size), 0};
+    const uint32_t width = record_field_width(field);
+    return width > 0 && field.offset <= map.record_size && width <= map.record_size - field.offset;
 }
-constexpr ActionField action_tri_channels(size_t text_offset, size_t mask_offset, size_t size = 65)
+constexpr bool action_map_is_valid(const ActionRecordMap &map)
 {
-    return {"triChannels", ActionFieldType::TriChannels, static_cast<uint16_t>(text_offset),
-            static_cast<uint16_t>(size), static_cast<uint16_t>(mask_offset)};
-}
-constexpr ActionField action_chn_alarms(size_t first_offset, size_t second_offset, size_t size = 65)
-{
-    return {"triChnAlarms", ActionFieldType::ChnAlarms, static_cast<uint16_t>(first_offset),
-            static_cast<uint16_t>(size), static_cast<uint16_t>(second_offset)};
+    for (const RecordField &field : map.fields)
+        if (!action_field_fits(map, field))
+            return false;
+    if (map.trigger_mask != ACTION_NO_FIELD && (map.trigger_mask > map.record_size || map.record_size - map.trigger_mask < 4))
+        return false;
+    const ActionTextPair &pair = map.chn_alarms;
+    return pair.size == 0 || (pair.first <= map.record_size && pair.size <= map.record_size - pair.first &&
+                              pair.second <= map.record_size && pair.size <= map.record_size - pair.second);
 }
 
 // The field map of the 328-byte event-action record.
 extern const ActionRecordMap k_event_action_record_map;
 
-// Presence-driven update: each key of `keys` that `object` has with the field's JSON type (an
-// integer within int32, a text, an array for "triChnAlarms") replaces its field of `record` as
-// given (no range check); "triChannels" also rebuilds the trigger mask. A key of another type,
-// or null, counts as absent. Returns how many keys were present. Keys missing from the map are
-// ignored.
+// Presence-driven update: each key of `keys` that `object` has with the field's JSON type (as
+// record_from_json reads it: an integer within int32, a text; an array for "triChnAlarms")
+// replaces its field of `record` as given (no range check); "triChannels" also rebuilds the
+// trigger mask. A key of another type, or null, counts as absent. Returns how many keys were
+// present. Keys missing from the map are ignored.
 int update_event_action_fields(void *record, const ActionRecordMap &map, json_object *object,
                                std::span<const char *const> keys);
-// The field of `key`, or null.
-const ActionField *find_action_field(const ActionRecordMap &map, const char *key);
+// The plain field of `key` (one that lies inside the record), or null.
+const RecordField *find_action_field(const ActionRecordMap &map, const char *key);
 
 // ---- where a family keeps its actions -------------------------------------------------------------
 
@@ -195,8 +219,7 @@ struct ActionAnswerRow {
 constexpr ActionAnswerRow answer_field(const char *key) { return {key, ActionAnswer::Field}; }
 constexpr ActionAnswerRow answer_schedule(const char *key, ScheduleSlot slot) { return {key, ActionAnswer::Schedule, slot}; }
 
-// Adds one member per row to `answer`, in row order.
+// Adds one member per row to `answer`, in row order (a Field row whose field the map lacks adds
+// the key with null).
 void add_event_action_answer(json_object *answer, std::span<const ActionAnswerRow> rows,
                              const ActionAnswerContext &context);
-// The value of one row (a new json-c value).
-json_object *event_action_answer_value(const ActionAnswerRow &row, const ActionAnswerContext &context);

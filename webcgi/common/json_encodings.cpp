@@ -24,32 +24,24 @@ namespace {
 
 // ---- schedules ------------------------------------------------------------------------------------
 
-json_object *schedule_period_object(const char *start, const char *end, int action_type)
+json_object *schedule_period_object(const SchedulePeriod &period)
 {
-    json_object *period = json_object_new_object();
-    json_object_object_add(period, "startTime", json_object_new_string(start));
-    json_object_object_add(period, "endTime", json_object_new_string(end));
-    json_object_object_add(period, "actionType", json_object_new_int(action_type));
-    return period;
+    json_object *object = json_object_new_object();
+    record_to_json(k_schedule_period_fields, &period, object);
+    return object;
 }
 
 json_object *schedule_to_json(const ScheduleRecord *schedule, bool blank_disabled_days)
 {
     if (schedule == nullptr)
         return nullptr;
+    constexpr SchedulePeriod blank_period{};
     json_object *days = json_object_new_array();
     for (const ScheduleDay &day : schedule->days) {
         json_object *periods = json_object_new_array();
         const bool blank = blank_disabled_days && day.whole_day_enable == 0;
-        for (int p = 0; p < SCHEDULE_JSON_PERIODS; ++p) {
-            const SchedulePeriod &period = day.periods[p];
-            if (blank)
-                json_object_array_add(periods, schedule_period_object("", "", 0));
-            else
-                json_object_array_add(periods, schedule_period_object(
-                    std::string(field_text(period.start_time)).c_str(),
-                    std::string(field_text(period.end_time)).c_str(), period.action_type));
-        }
+        for (int p = 0; p < SCHEDULE_JSON_PERIODS; ++p)
+            json_object_array_add(periods, schedule_period_object(blank ? blank_period : day.periods[p]));
         json_object_array_add(days, periods);
     }
     return days;
@@ -167,10 +159,7 @@ json_object *get_ptz_list_json_object(const PtzActionList *list)
         if (entry.acto_ptz_channel <= 0)
             continue;
         json_object *item = json_object_new_object();
-        json_object_object_add(item, "acto_ptz_channel", json_object_new_int(entry.acto_ptz_channel));
-        json_object_object_add(item, "acto_ptz_type", json_object_new_int(entry.acto_ptz_type));
-        json_object_object_add(item, "acto_ptz_preset", json_object_new_int(entry.acto_ptz_preset));
-        json_object_object_add(item, "acto_ptz_patrol", json_object_new_int(entry.acto_ptz_patrol));
+        record_to_json(k_ptz_entry_answer_fields, &entry, item);
         json_object_array_add(array, item);
     }
     return array;
@@ -195,14 +184,10 @@ int get_ptz_params_by_json(int channel, int event_type, json_object *array, PtzA
     std::memset(list, 0, sizeof *list);
     const int n = json_array_count(array);
     for (int i = 0; i < n && i < PTZ_LIST_ENTRIES; ++i) {
-        json_object *element = json_element(array, i);
+        // The list is cleared: a member the element lacks stays 0.
         PtzActionEntry &entry = list->entries[i];
         entry.chn_id = channel;
-        entry.acto_ptz_channel = json_member_int_or(element, "acto_ptz_channel", 0);
-        entry.acto_ptz_type = json_member_int_or(element, "acto_ptz_type", 0);
-        entry.acto_ptz_preset = json_member_int_or(element, "acto_ptz_preset", 0);
-        entry.acto_ptz_patrol = json_member_int_or(element, "acto_ptz_patrol", 0);
-        entry.acto_ptz_pattern = json_member_int_or(element, "acto_ptz_pattern", 0);
+        record_from_json(k_ptz_entry_fields, json_element(array, i), &entry);
     }
     return 0;
 }
@@ -228,22 +213,20 @@ json_object *white_block_json(const WhiteLedBlock &block, int count)
     for (int i = 0; i < count && i < WHITE_LED_ENTRIES; ++i) {
         const WhiteLedEntry &entry = block.entries[i];
         json_object *item = json_object_new_object();
-        json_object_object_add(item, "chnid", json_object_new_int(entry.chnid));
-        json_object_object_add(item, "mode", json_object_new_int(entry.mode));
-        json_object_object_add(item, "time", json_object_new_int(entry.time));
+        record_to_json(k_white_entry_fields, &entry, item);
         json_object_array_add(array, item);
     }
     return array;
 }
 
-// One white-LED element in either form.
+// One white-LED element in either form; every field of the entry is set (a value the element
+// lacks reads as 0), whatever the entry held before.
 void white_entry_from_json(json_object *element, bool object_form, int channel, WhiteLedEntry &entry)
 {
+    entry = WhiteLedEntry{};
     entry.chn_id = channel;
     if (object_form) {
-        entry.chnid = json_member_int_or(element, "chnid", 0);
-        entry.mode = json_member_int_or(element, "mode", 0);
-        entry.time = json_member_int_or(element, "time", 0);
+        record_from_json(k_white_entry_fields, element, &entry);
     } else {
         entry.chnid = json_array_int_or(element, 0, 0);
         entry.mode = json_array_int_or(element, 1, 0);
@@ -325,11 +308,9 @@ json_object *get_http_params_json_object(int channel, const char *table_name)
 {
     HttpNotificationParams record{};
     read_http_notification_params(VKDB_MAIN, &record, table_name != nullptr ? table_name : "", channel);
+    record.channel = channel; // answered for the channel asked, whatever the stored record says
     json_object *params = json_object_new_object();
-    json_object_object_add(params, "chnId", json_object_new_int(channel));
-    json_object_object_add(params, "url", json_object_new_string(std::string(field_text(record.url)).c_str()));
-    json_object_object_add(params, "username", json_object_new_string(std::string(field_text(record.username)).c_str()));
-    json_object_object_add(params, "password", json_object_new_string(std::string(field_text(record.password)).c_str()));
+    record_to_json(k_http_params_fields, &record, params);
     return params;
 }
 
@@ -342,9 +323,7 @@ int get_http_params_by_json(int channel, HttpNotificationParams *record, json_ob
         return -1;
     std::memset(record, 0, sizeof *record);
     record->channel = channel;
-    copy_text(record->url, json_member_text(params, "url"));
-    copy_text(record->username, json_member_text(params, "username"));
-    copy_text(record->password, json_member_text(params, "password"));
+    record_from_json(k_http_params_text_fields, params, record);
     return 0;
 }
 

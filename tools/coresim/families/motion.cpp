@@ -43,7 +43,7 @@ void on_get_motion_map(CoreRequest &req)
     const int channel = req.arg<int32_t>(0);
     if (!event_channel_valid(channel))
         return;
-    req.reply_record(RSP_CAMERA_MOTION_MAP_GET, camera_of(channel));
+    req.answer_record(camera_of(channel));
 }
 
 void on_set_motion_map(CoreRequest &req)

@@ -119,7 +119,7 @@ StorageModel &model()
 
 bool has_disk(int port) { return model().disks.count(port) != 0; }
 
-void reply_status(CoreRequest &request, int32_t status) { request.reply_record(request.request_id + 5000, status); }
+void reply_status(CoreRequest &request, int32_t status) { request.answer_record(status); }
 
 // The ports of a disk-list payload (3507, 3508), count kept within the payload.
 DiskListPayload disk_list(const CoreRequest &request)
@@ -153,7 +153,7 @@ void on_disk_list(CoreRequest &request)
     std::string records;
     for (const auto &[port, disk] : model().disks)
         records.append(reinterpret_cast<const char *>(&disk), sizeof(disk));
-    request.reply(8433, records.data(), records.size());
+    request.answer(records.data(), records.size());
 }
 
 void on_disk_settings(CoreRequest &request)
@@ -195,7 +195,7 @@ void on_format_info(CoreRequest &request)
     info.percent = static_cast<uint8_t>(task.percent);
     info.port = static_cast<uint8_t>(task.port);
     info.type = task.type;
-    request.reply_record(8540, info);
+    request.answer_record(info);
 }
 
 void on_smart(CoreRequest &request)
@@ -209,7 +209,7 @@ void on_smart(CoreRequest &request)
     std::memset(result.evaluation, ' ', sizeof(result.evaluation));
     std::memcpy(result.evaluation, local ? "SMART overall: PASSED" : "SMART overall: UNKNOWN",
                 local ? 21 : 22);
-    request.reply_record(8403, result);
+    request.answer_record(result);
 }
 
 void on_raid_create(CoreRequest &request)
@@ -301,7 +301,7 @@ void on_share_search(CoreRequest &request)
         for (const char *path : paths)
             copy_text(shares.paths[shares.count++], path);
     }
-    request.reply_record(8440, shares);
+    request.answer_record(shares);
 }
 
 void on_recycle_set(CoreRequest &request)
@@ -310,9 +310,9 @@ void on_recycle_set(CoreRequest &request)
     reply_status(request, OK);
 }
 
-void on_recycle_get(CoreRequest &request) { request.reply_record(8431, model().recycle); }
+void on_recycle_get(CoreRequest &request) { request.answer_record(model().recycle); }
 
-void on_quota_get(CoreRequest &request) { request.reply_record(8529, model().quotas); }
+void on_quota_get(CoreRequest &request) { request.answer_record(model().quotas); }
 
 void on_quota_set(CoreRequest &request)
 {
@@ -377,7 +377,7 @@ void on_backup_progress(CoreRequest &request)
     progress.percent = backup.percent;
     if (has_disk(ESATA_PORT))
         progress.capacity = static_cast<int32_t>(model().disks[ESATA_PORT].free_size >> 20);
-    request.reply_record(6317, progress);
+    request.answer_record(progress);
 }
 
 void on_export_disk(CoreRequest &request)
@@ -391,7 +391,7 @@ void on_export_disk(CoreRequest &request)
         record.marker = disk.disk_type == TYPE_ESATA ? EXPORT_DISK_MARKER : 1;
         records.append(reinterpret_cast<const char *>(&record), sizeof(record));
     }
-    request.reply(8457, records.data(), records.size());
+    request.answer(records.data(), records.size());
 }
 
 void on_esata_format(CoreRequest &request)

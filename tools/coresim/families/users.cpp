@@ -17,9 +17,7 @@
 
 namespace {
 constexpr int REQ_MAIL_LOGIN = 3504;
-constexpr int RESP_MAIL_LOGIN = 8504;
 constexpr int REQ_POE_PASSWORD = 3265;
-constexpr int RESP_POE_PASSWORD = 8265;
 constexpr int32_t MAIL_ACCEPTED = 0;
 constexpr int32_t MAIL_REFUSED = 1;
 
@@ -76,13 +74,13 @@ void on_mail_login(CoreRequest &request)
     std::string_view link(request.payload);
     link = link.substr(0, link.find('\0'));
     int32_t result = mail_link_valid(link, mail_token()) ? MAIL_ACCEPTED : MAIL_REFUSED;
-    request.reply_record(RESP_MAIL_LOGIN, result);
+    request.answer_record(result);
 }
 
 void on_poe_password(CoreRequest &request)
 {
     const int32_t done = 0;
-    request.reply_record(RESP_POE_PASSWORD, done);
+    request.answer_record(done);
 }
 } // namespace
 

@@ -9,7 +9,6 @@
 
 #include "platform/lib/url_coding.h"
 #include "storage.h"
-#include "storage_records.h"
 #include "web_utils.h"
 
 namespace {
@@ -25,6 +24,8 @@ constexpr int LOG_PARAM_DISK = 900;
 constexpr int LOG_PARAM_DISK_SETTINGS = 919;
 constexpr int LOG_DETAIL_FORMAT = 102;
 constexpr int STATE_CONFIGURED = 2;  // state of a configured disk the daemon did not report
+constexpr int REQ_RAID_REMOVE = 3421;
+constexpr int REQ_NET_DISKS_DELETE = 3508;
 
 // Network-disk texts of a config record into a disk-list slot (each text cut as the list answers
 // it: 63 characters, credentials 32).
@@ -115,27 +116,20 @@ json_object *disk_object(const DaemonDiskRecord &slot)
     return disk;
 }
 
-// /6101 input: "portId" 0-35 and "property" 0 or 1.
-bool check_disk_info(json_object *request, int *port, int *property)
-{
-    return json_member_int(request, "portId", port, 0, STORAGE_MAX_DISKS - 1) &&
-           json_member_int(request, "property", property, 0, 1);
-}
-
 } // namespace
 
 // /6100: the disk list.
-int on_get_disk_info(const char *request)
+int on_get_disk_info(const char *)
 {
-    storage_exchange(3433, nullptr, 0, StorageAnswer::Json);
+    kit_exchange();
     return 0;
 }
 
-int on_get_storage_info_cb(int count, const void *payload)
+bool on_get_storage_info_cb(const DaemonAnswer &answer)
 {
     std::array<DaemonDiskRecord, STORAGE_MAX_DISKS> slots{};
-    const char *records = static_cast<const char *>(payload);
-    for (int i = 0; i < count; ++i) {
+    const char *records = static_cast<const char *>(answer.payload);
+    for (int i = 0; i < answer.count; ++i) {
         DaemonDiskRecord record;
         std::memcpy(&record, records + static_cast<size_t>(i) * sizeof(record), sizeof(record));
         if (record.port >= 1 && record.port <= STORAGE_MAX_DISKS)
@@ -147,86 +141,92 @@ int on_get_storage_info_cb(int count, const void *payload)
     for (const DaemonDiskRecord &slot : slots)
         if (slot.port != 0)
             json_object_array_add(disks, disk_object(slot));
-    bool nothing = count == 0 && json_object_array_length(disks) == 0;
+    bool nothing = answer.count == 0 && json_object_array_length(disks) == 0;
 
-    JsonPtr answer(json_object_new_object());
-    json_put_text(answer.get(), "resultString", nothing ? "NO" : "OK");
-    json_put_int(answer.get(), "esataType", get_param_int(VKDB_MAIN, "esata_type", 0));
-    json_object_object_add(answer.get(), "HDD", disks);
-    json_put_int(answer.get(), "maxDiskNum", STORAGE_MAX_DISKS);
-    storage_answer_json(answer.get());
-    return 0;
+    JsonPtr list(json_object_new_object());
+    json_put_text(list.get(), "resultString", nothing ? "NO" : "OK");
+    json_put_int(list.get(), "esataType", get_param_int(VKDB_MAIN, "esata_type", 0));
+    json_object_object_add(list.get(), "HDD", disks);
+    json_put_int(list.get(), "maxDiskNum", STORAGE_MAX_DISKS);
+    kit_answer_json(list.get());
+    return true;
 }
 
-// /6101: a disk's property and group.
+// /6101: a disk's property and group (the row checks "portId" 0-35 and "property" 0 or 1).
 int on_set_disk_info(const char *request)
 {
-    JsonPtr body = json_parse_object(request);
-    int port = 0;
-    int property = 0;
-    if (!body || !check_disk_info(body.get(), &port, &property))
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
+    const int port = body.int_of("portId");
+    const int property = body.int_of("property");
     // Only property and group change: the network-disk page and the daemon keep the rest of the
     // record, and one of them may be writing it at this very moment. A port without a record
     // yet gets its own row. Without "group" the stored group stays.
     int group = 0;
-    if (vkdb_update<DiskConfigRecord>(VKDB_MAIN, k_disk_kind, port, [&](DiskConfigRecord &disk) {
+    if (kit_update_record<DiskConfigRecord>(k_disk_kind, port, [&](DiskConfigRecord &disk) {
             disk.property = property;
-            json_member_int(body.get(), "group", &disk.group);
+            body.get("group", &disk.group);
             group = disk.group;
             return true;
         }) != 0)
         return 0;  // not stored: no "OK", and nothing for the daemon to reload
-    storage_notice(3435, DiskSettingsPayload{port, property, group, 0});
-    storage_send_log(LOG_SUB_DISK_SETTINGS, LOG_PARAM_DISK_SETTINGS, port);
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    kit_notice(3435, DiskSettingsPayload{port, property, group, 0});
+    kit_log({.sub_type = LOG_SUB_DISK_SETTINGS, .parameter = LOG_PARAM_DISK_SETTINGS, .channel = port});
+    kit_answer_ok();
     return 0;
 }
 
 // /6102: format the disk on the port in the request text.
 int on_set_disk_format(const char *request)
 {
-    int32_t port = request_atoi(request);
-    if (port < 0 || port > STORAGE_MAX_DISKS)
+    const int32_t port = request_atoi(request);
+    if (port < 0 || port > STORAGE_MAX_DISKS) {
+        kit_refuse();
         return 0;
+    }
     g_format_done = 0;
-    storage_exchange(3434, port, StorageAnswer::Json);
+    kit_exchange(port);
     FormatLogDetail detail{};
     detail.port = port;
     detail.result = g_format_done ? 1 : -1;
-    storage_send_log(LOG_SUB_DISK_FORMAT, LOG_PARAM_DISK, port, LOG_DETAIL_FORMAT, &detail, sizeof(detail));
+    kit_log({.sub_type = LOG_SUB_DISK_FORMAT, .parameter = LOG_PARAM_DISK, .channel = port,
+             .detail_code = LOG_DETAIL_FORMAT, .detail = &detail, .detail_size = sizeof(detail)});
     return 0;
 }
 
-int on_set_disk_format_cb(int count, const void *payload)
+// Also the builder of the finished-format response. An unknown status answers nothing, yet it is
+// the daemon's answer all the same: it ends the wait without the error answer.
+bool on_set_disk_format_cb(const DaemonAnswer &answer)
 {
-    switch (payload_word(payload)) {
+    switch (payload_word(answer)) {
     case 0:
         g_format_done = 1;
-        cgi_writeback_webserver(CGI_TEXT, "OK");
+        kit_answer_ok();
         break;
     case 1:
-        cgi_writeback_webserver(CGI_TEXT, "USING");
+        kit_answer_text("USING");
         break;
     case -1:
-        cgi_writeback_webserver(CGI_TEXT, "ERROR FORMAT");
+        kit_answer_text("ERROR FORMAT");
         break;
     case -3:
-        cgi_writeback_webserver(CGI_TEXT, "NAS LOW CAP");
+        kit_answer_text("NAS LOW CAP");
         break;
     default:
-        break;  // an unknown status answers nothing
+        break;
     }
-    g_callback_done = 1;
-    return 0;
+    return true;
 }
 
 // /6103: format progress of a port 0-16 (the page polls the disk list for the figures).
 int on_get_format_progress(const char *request)
 {
-    int port = request_atoi(request);
+    const int port = request_atoi(request);
     if (port >= 0 && port <= 16)
-        cgi_writeback_webserver(CGI_TEXT, "OK");
+        kit_answer_ok();
+    else
+        kit_refuse();
     return 0;
 }
 
@@ -235,57 +235,58 @@ int on_get_format_progress(const char *request)
 // request named, never about port 0 in its place.
 int on_get_smart_info(const char *request)
 {
-    JsonPtr body = json_parse_object(request);
-    if (!body)
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    json_object *ports = json_member_array(body.get(), "port");
-    int taken = std::min(json_member_int_or(body.get(), "num", 0), json_array_count(ports));
+    json_object *ports = body.array("port");
+    const int taken = std::min(body.int_or("num", 0), json_array_count(ports));
     int32_t port = 0;
     for (int i = 0; i < taken; ++i)
         json_array_int(ports, i, &port);
-    storage_exchange(3403, port, StorageAnswer::Json);
+    kit_exchange(port);
     return 0;
 }
 
 // "PASSED" is looked for only inside the evaluation field, which may fill its 28 bytes without
 // a NUL: a search running on past it would read the next record or beyond the payload.
-int on_get_smart_info_cb(int count, const void *payload)
+bool on_get_smart_info_cb(const DaemonAnswer &answer)
 {
     SmartResultRecord result;
-    std::memcpy(&result, payload, sizeof(result));
-    bool passed = field_text(result.evaluation).find("PASSED") != std::string_view::npos;
-    JsonPtr answer(json_object_new_object());
-    json_put_int(answer.get(), "selfEvaluation", passed ? 1 : 0);
-    storage_answer_json(answer.get());
-    return 0;
+    std::memcpy(&result, answer.payload, sizeof(result));
+    const bool passed = field_text(result.evaluation).find("PASSED") != std::string_view::npos;
+    JsonPtr evaluation(json_object_new_object());
+    json_put_int(evaluation.get(), "selfEvaluation", passed ? 1 : 0);
+    kit_answer_json(evaluation.get());
+    return true;
 }
 
-// /6207: remove a RAID array, a network disk or a local disk.
+// /6207: remove a RAID array, a network disk or a local disk (the row's own request); absent
+// members read as 0, so the default is local disk 0.
 int on_set_disk_remove(const char *request)
 {
-    JsonPtr body = json_parse_object(request);
-    if (!body)
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    int port = json_member_int_or(body.get(), "port", 0);
-    int type = json_member_int_or(body.get(), "hddType", 0);
+    const int32_t port = body.int_of("port");
+    const int type = body.int_of("hddType");
     if (type == DISK_TYPE_RAID) {
         RaidPayload raid{};
         raid.id = port;
-        storage_exchange(3421, raid, StorageAnswer::Text);
+        kit_exchange_request(REQ_RAID_REMOVE, raid);
     } else if (is_network_disk_type(type)) {
         DiskListPayload list{};
         list.count = 1;
         list.ports[0] = port;
-        storage_exchange(3508, list, StorageAnswer::Text);
+        kit_exchange_request(REQ_NET_DISKS_DELETE, list);
         return 0;
     } else {
-        storage_exchange(3496, int32_t{port}, StorageAnswer::Text);
+        kit_exchange(port);
         // The whole record starts again (one write): nothing of the removed disk is kept.
         DiskConfigRecord fresh{};
         fresh.port = port;
         fresh.property = 1;
         write_disk(VKDB_MAIN, &fresh);
     }
-    storage_send_log(LOG_SUB_DISK_REMOVE, LOG_PARAM_DISK, port);
+    kit_log({.sub_type = LOG_SUB_DISK_REMOVE, .parameter = LOG_PARAM_DISK, .channel = port});
     return 0;
 }

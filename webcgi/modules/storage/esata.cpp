@@ -5,24 +5,28 @@
 #include <cstring>
 
 #include "storage.h"
-#include "storage_records.h"
 #include "web_utils.h"
 
+namespace {
+
+// The state of a running format (response 8540), in answer order.
+constexpr RecordField k_format_info_fields[] = {
+    FIELD_I32("status", FormatInfoRecord, status),
+    FIELD_U8("port", FormatInfoRecord, port),
+    FIELD_I32("type", FormatInfoRecord, type),
+    FIELD_U8("percent", FormatInfoRecord, percent),
+};
+
+} // namespace
+
 // /6220: the auto-backup settings.
-int on_get_esata_backup_info(const char *request)
+int on_get_esata_backup_info(const char *)
 {
     EsataAutoBackupRecord backup{};
     read_esata_auto_backup(VKDB_MAIN, &backup);
-    JsonPtr answer(json_object_new_object());
-    json_put_int(answer.get(), "enable", backup.enable);
-    json_put_int(answer.get(), "streamType", backup.stream_type);
-    json_put_int(answer.get(), "fileType", backup.file_type);
-    json_put_int(answer.get(), "recycle", backup.recycle);
-    json_put_text(answer.get(), "channel", field_text(backup.channel));
-    json_put_text(answer.get(), "backupTime", field_text(backup.backup_time));
-    json_put_int(answer.get(), "device", backup.device);
-    json_put_int(answer.get(), "port", backup.port);
-    json_answer(answer.get());
+    JsonPtr settings(json_object_new_object());
+    record_to_json(k_esata_backup_fields, &backup, settings.get());
+    kit_answer_json(settings.get());
     return 0;
 }
 
@@ -31,125 +35,110 @@ int on_get_esata_backup_info(const char *request)
 // is stored as 0 or an empty text.
 int on_set_esata_backup_info(const char *request)
 {
-    JsonPtr body = json_parse_object(request);
-    if (!body)
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    json_object *object = body.get();
-    if (json_member_int_or(object, "stopBackup", 0) == 0) {
+    if (body.int_or("stopBackup", 0) == 0) {
         EsataAutoBackupRecord backup{};
-        backup.enable = json_member_int_or(object, "enable", 0);
-        backup.stream_type = json_member_int_or(object, "streamType", 0);
-        backup.file_type = json_member_int_or(object, "fileType", 0);
-        backup.recycle = json_member_int_or(object, "recycle", 0);
-        backup.device = json_member_int_or(object, "device", 0);
-        backup.port = json_member_int_or(object, "port", 0);
-        copy_text(backup.backup_time, json_member_text(object, "backupTime"));
-        copy_text(backup.channel, json_member_text(object, "channel"));
+        record_from_json(k_esata_backup_fields, body.get(), &backup);
         write_esata_auto_backup(VKDB_MAIN, &backup);
     }
-    storage_exchange(1316, nullptr, 0, StorageAnswer::Json);
+    kit_exchange();
     return 0;
 }
 
 // /6222: progress of the running backup.
-int on_get_esata_backup_progress(const char *request)
+int on_get_esata_backup_progress(const char *)
 {
-    storage_exchange(1317, nullptr, 0, StorageAnswer::Json);
+    kit_exchange();
     return 0;
 }
 
-int on_get_esata_backup_progress_cb(int count, const void *payload)
+// Not a plain field list: the percentage is answered as a text with one decimal.
+bool on_get_esata_backup_progress_cb(const DaemonAnswer &answer)
 {
     BackupProgressRecord progress;
-    std::memcpy(&progress, payload, sizeof(progress));
+    std::memcpy(&progress, answer.payload, sizeof(progress));
     char percent[8];
     snprintf(percent, sizeof(percent), "%.1f", static_cast<double>(progress.percent));
-    JsonPtr answer(json_object_new_object());
-    json_put_int(answer.get(), "status", progress.status);
-    json_put_text(answer.get(), "percent", percent);
-    json_put_text(answer.get(), "last_time", field_text(progress.last_time));
-    json_put_int(answer.get(), "capacity", progress.capacity);
-    storage_answer_json(answer.get());
-    return 0;
+    JsonPtr result(json_object_new_object());
+    json_put_int(result.get(), "status", progress.status);
+    json_put_text(result.get(), "percent", percent);
+    json_put_text(result.get(), "last_time", field_text(progress.last_time));
+    json_put_int(result.get(), "capacity", progress.capacity);
+    kit_answer_json(result.get());
+    return true;
 }
 
 // /6223: the disk to export to (the first the daemon marks as such).
-int on_get_export_disk(const char *request)
+int on_get_export_disk(const char *)
 {
-    storage_exchange(3457, nullptr, 0, StorageAnswer::Json);
+    kit_exchange();
     return 0;
 }
 
-int on_get_export_disk_cb(int count, const void *payload)
+bool on_get_export_disk_cb(const DaemonAnswer &answer)
 {
-    const char *bytes = static_cast<const char *>(payload);
-    JsonPtr answer(json_object_new_object());
-    for (int i = 0; i < count; ++i) {
+    const char *bytes = static_cast<const char *>(answer.payload);
+    JsonPtr result(json_object_new_object());
+    for (int i = 0; i < answer.count; ++i) {
         ExportDiskRecord disk;
         std::memcpy(&disk, bytes + static_cast<size_t>(i) * sizeof(disk), sizeof(disk));
         if (disk.marker == EXPORT_DISK_MARKER) {
-            json_put_int(answer.get(), "port", disk.port);
-            json_put_int(answer.get(), "result", 0);
-            storage_answer_json(answer.get());
-            return 0;
+            json_put_int(result.get(), "port", disk.port);
+            json_put_int(result.get(), "result", 0);
+            kit_answer_json(result.get());
+            return true;
         }
     }
-    json_put_int(answer.get(), "result", -1);
-    storage_answer_json(answer.get());
-    return 0;
+    json_put_int(result.get(), "result", -1);
+    kit_answer_json(result.get());
+    return true;
 }
 
-// /6224: format the eSATA disk; a bad request gets the JSON error at once.
+// /6224: format the eSATA disk; the row checks "port" 0-36 and refuses with the JSON error.
 int on_set_esata_format(const char *request)
 {
-    JsonPtr body = json_parse_object(request);
-    int port = -1;
-    if (!body || !json_member_int(body.get(), "port", &port) || port < 0 || port > STORAGE_MAX_DISKS) {
-        cgi_error_to_webserver(CGI_JSON);
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    }
-    storage_exchange(3535, static_cast<int32_t>(port), StorageAnswer::Json);
+    kit_exchange(int32_t{body.int_of("port")});
     return 0;
 }
 
 // /6225: auto-backup status.
-int on_get_backup_status(const char *request)
+int on_get_backup_status(const char *)
 {
-    storage_exchange(3536, nullptr, 0, StorageAnswer::Json);
+    kit_exchange();
     return 0;
 }
 
-int on_get_backup_status_cb(int count, const void *payload)
+bool on_get_backup_status_cb(const DaemonAnswer &answer)
 {
-    JsonPtr answer(json_object_new_object());
-    json_put_int(answer.get(), "status", payload_word(payload));
-    storage_answer_json(answer.get());
-    return 0;
+    JsonPtr result(json_object_new_object());
+    json_put_int(result.get(), "status", payload_word(answer));
+    kit_answer_json(result.get());
+    return true;
 }
 
 // /6226: stop the auto backup.
-int on_set_backup_stop(const char *request)
+int on_set_backup_stop(const char *)
 {
-    storage_exchange(3537, nullptr, 0, StorageAnswer::Json);
+    kit_exchange();
     return 0;
 }
 
 // /6227: state of a running format.
-int on_get_format_info(const char *request)
+int on_get_format_info(const char *)
 {
-    storage_exchange(3540, nullptr, 0, StorageAnswer::Json);
+    kit_exchange();
     return 0;
 }
 
-int on_get_format_info_cb(int count, const void *payload)
+bool on_get_format_info_cb(const DaemonAnswer &answer)
 {
-    FormatInfoRecord info;
-    std::memcpy(&info, payload, sizeof(info));
-    JsonPtr answer(json_object_new_object());
-    json_put_int(answer.get(), "status", info.status);
-    json_put_int(answer.get(), "port", info.port);
-    json_put_int(answer.get(), "type", info.type);
-    json_put_int(answer.get(), "percent", info.percent);
-    storage_answer_json(answer.get());
-    return 0;
+    JsonPtr info(json_object_new_object());
+    record_to_json(k_format_info_fields, answer.payload, info.get());
+    kit_answer_json(info.get());
+    return true;
 }

@@ -7,7 +7,6 @@
 
 #include "platform/lib/url_coding.h"
 #include "storage.h"
-#include "storage_records.h"
 #include "web_utils.h"
 
 namespace {
@@ -20,9 +19,9 @@ constexpr int LOG_DETAIL_NAS_EDIT = 110;
 
 // Number of list entries a request selects: "num", but never more than the "port" array holds,
 // never negative, at most one disk-list payload.
-int selected_count(json_object *body, json_object *ports)
+int selected_count(const JsonRequest &body, json_object *ports)
 {
-    int num = json_member_int_or(body, "num", 0);
+    const int num = body.int_or("num", 0);
     return std::clamp(std::min(num, json_array_count(ports)), 0, STORAGE_MAX_LIST_PORTS);
 }
 
@@ -64,7 +63,8 @@ void send_nas_log(int64_t sub_type, int code, const char *protocol, const DiskCo
     copy_text(detail.protocol, protocol);
     copy_text(detail.address, field_text(disk.address));
     copy_text(detail.directory, field_text(disk.directory));
-    storage_send_log(sub_type, 0, disk.port, code, &detail, sizeof(detail));
+    kit_log({.sub_type = sub_type, .channel = disk.port, .detail_code = code, .detail = &detail,
+             .detail_size = sizeof(detail)});
 }
 
 } // namespace
@@ -72,12 +72,12 @@ void send_nas_log(int64_t sub_type, int code, const char *protocol, const DiskCo
 // /6200: delete network disks.
 int on_set_nas_delete(const char *request)
 {
-    JsonPtr body = json_parse_object(request);
-    if (!body)
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    json_object *ports = json_member_array(body.get(), "port");
+    json_object *ports = body.array("port");
     DiskListPayload list{};
-    const int selected = selected_count(body.get(), ports);
+    const int selected = selected_count(body, ports);
     // The records are read for the log only: the daemon deletes them.
     DiskConfigRecord disks[STORAGE_MAX_LIST_PORTS] = {};
     for (int i = 0; i < selected; ++i) {
@@ -87,7 +87,7 @@ int on_set_nas_delete(const char *request)
         read_disk(VKDB_MAIN, &disks[list.count], port);
         list.ports[list.count++] = port;
     }
-    if (!storage_exchange(3508, list, StorageAnswer::Text))
+    if (!kit_exchange(list))
         return 0;
     for (int i = 0; i < list.count; ++i)
         if (disks[i].port != 0)
@@ -99,19 +99,18 @@ int on_set_nas_delete(const char *request)
 // /6201: add network disks.
 int on_set_nas_add(const char *request)
 {
-    JsonPtr body = json_parse_object(request);
-    if (!body)
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    json_object *object = body.get();
-    int type = json_member_int_or(object, "type", DISK_TYPE_NFS);
-    json_object *ports = json_member_array(object, "port");
-    json_object *vendors = json_member_array(object, "vendor");
-    json_object *addresses = json_member_array(object, "address");
-    json_object *directories = json_member_array(object, "directory");
-    json_object *user_names = json_member_array(object, "userName");
-    json_object *passwords = json_member_array(object, "password");
+    const int type = body.int_or("type", DISK_TYPE_NFS);
+    json_object *ports = body.array("port");
+    json_object *vendors = body.array("vendor");
+    json_object *addresses = body.array("address");
+    json_object *directories = body.array("directory");
+    json_object *user_names = body.array("userName");
+    json_object *passwords = body.array("password");
     DiskListPayload list{};
-    const int selected = selected_count(object, ports);
+    const int selected = selected_count(body, ports);
     DiskConfigRecord disks[STORAGE_MAX_LIST_PORTS] = {};
     for (int i = 0; i < selected; ++i) {
         int32_t port = 0;
@@ -132,7 +131,7 @@ int on_set_nas_add(const char *request)
             return true;
         }) != 0)
         return 0;
-    if (!storage_exchange(3507, list, StorageAnswer::Text))
+    if (!kit_exchange(list))
         return 0;
     for (int i = 0; i < list.count; ++i)
         send_nas_log(LOG_SUB_NAS_ADD, LOG_DETAIL_NAS, type == DISK_TYPE_NFS ? "NFS" : "SMB/CIFS", disks[i]);
@@ -140,32 +139,33 @@ int on_set_nas_add(const char *request)
 }
 
 // Answer of an add or edit: {"status": 0, "res": daemon status}.
-int on_set_nas_info_cb(int count, const void *payload)
+bool on_set_nas_info_cb(const DaemonAnswer &answer)
 {
-    JsonPtr answer(json_object_new_object());
-    json_put_int(answer.get(), "status", 0);
-    json_put_int(answer.get(), "res", payload_word(payload));
-    storage_answer_json(answer.get());
-    return 0;
+    JsonPtr result(json_object_new_object());
+    json_put_int(result.get(), "status", 0);
+    json_put_int(result.get(), "res", payload_word(answer));
+    kit_answer_json(result.get());
+    return true;
 }
 
 // /6202: search a server for shares.
 int on_get_nas_search(const char *request)
 {
-    JsonPtr body = json_parse_object(request);
-    if (!body)
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
     ShareSearchPayload search{};
-    search.port = json_member_int_or(body.get(), "port", 0);
-    copy_text(search.server, json_member_text(body.get(), "serverAddr"));
-    storage_exchange(3440, search, StorageAnswer::Json);
+    search.port = body.int_of("port");
+    copy_text(search.server, body.text("serverAddr"));
+    kit_exchange(search);
     return 0;
 }
 
-int on_get_nas_search_cb(int count, const void *payload)
+// The paths are read within the one record the builder is given (a shorter answer comes padded).
+bool on_get_nas_search_cb(const DaemonAnswer &answer)
 {
-    const char *bytes = static_cast<const char *>(payload);
-    int32_t found = payload_word(payload);
+    const char *bytes = static_cast<const char *>(answer.payload);
+    const int32_t found = payload_word(answer);
     int shares = std::clamp(found, 0, STORAGE_MAX_SHARES);
     json_object *list = json_object_new_array();
     for (int i = 0; i < shares; ++i) {
@@ -174,30 +174,28 @@ int on_get_nas_search_cb(int count, const void *payload)
         json_put_text(share, "filePath", field_text(path, 256));
         json_object_array_add(list, share);
     }
-    JsonPtr answer(json_object_new_object());
-    json_put_text(answer.get(), "resultString", found > 0 ? "OK" : "NO");
-    json_object_object_add(answer.get(), "NAS", list);
-    storage_answer_json(answer.get());
-    return 0;
+    JsonPtr result(json_object_new_object());
+    json_put_text(result.get(), "resultString", found > 0 ? "OK" : "NO");
+    json_object_object_add(result.get(), "NAS", list);
+    kit_answer_json(result.get());
+    return true;
 }
 
 // /6203: edit one network disk.
 int on_set_nas_edit(const char *request)
 {
-    JsonPtr body = json_parse_object(request);
-    if (!body)
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    json_object *object = body.get();
-    int type = json_member_int_or(object, "type", DISK_TYPE_NFS);
-    int32_t port = json_member_int_or(object, "port", 0);
-    const NetDiskTexts texts{json_member_text(object, "vendor"), json_member_text(object, "address"),
-                             json_member_text(object, "directory"), json_member_text(object, "userName"),
-                             json_member_text(object, "password")};
+    const int type = body.int_or("type", DISK_TYPE_NFS);
+    const int32_t port = body.int_of("port");
+    const NetDiskTexts texts{body.text("vendor"), body.text("address"), body.text("directory"),
+                             body.text("userName"), body.text("password")};
     // The share is described anew: a whole record, as /6201 builds it.
     const DiskConfigRecord disk = net_disk_record(port, type, texts);
     if (write_disk(VKDB_MAIN, &disk) != 0)
         return 0;
-    if (!storage_exchange(3439, port, StorageAnswer::Text))
+    if (!kit_exchange(port))
         return 0;
     const char *protocol = type == DISK_TYPE_NFS ? "NFS" : type == DISK_TYPE_SMB ? "SMB/CIFS" : "";
     send_nas_log(LOG_SUB_NAS_EDIT, LOG_DETAIL_NAS_EDIT, protocol, disk);

@@ -7,77 +7,84 @@
 #include <cstring>
 
 #include "storage.h"
-#include "storage_records.h"
 #include "web_utils.h"
 
-// /6204: set the recycle mode.
+namespace {
+
+constexpr int REQ_GROUP_MODE = 3442;
+constexpr int REQ_GROUP_RENAME = 3436;
+constexpr int REQ_GROUPS_CHANGED = 1307;
+
+// One quota entry as /6208 answers it (the request of /6209 takes other members: see below).
+constexpr RecordField k_quota_entry_fields[] = {
+    FIELD_U8("channel", QuotaEntry, channel),
+    FIELD_I32("video_used", QuotaEntry, video_used),
+    FIELD_I32("video_quota", QuotaEntry, video_quota),
+    FIELD_I32("picture_used", QuotaEntry, picture_used),
+    FIELD_I32("picture_quota", QuotaEntry, picture_quota),
+};
+
+} // namespace
+
+// /6204: set the recycle mode (an absent or invalid member sends 0).
 int on_set_recycle_mode(const char *request)
 {
-    JsonPtr body = json_parse_object(request);
-    if (!body)
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    RecycleModeRecord mode{json_member_int_or(body.get(), "mode", 0), json_member_int_or(body.get(), "esata", 0)};
-    storage_exchange(3475, mode, StorageAnswer::Json);
+    RecycleModeRecord mode{};
+    record_from_json(k_recycle_mode_fields, body.get(), &mode);
+    kit_exchange(mode);
     return 0;
 }
 
 // "OK" only when the daemon took the mode: answering OK whatever its status would report a
 // failure as success.
-int on_set_recycle_mode_cb(int count, const void *payload)
+bool on_set_recycle_mode_cb(const DaemonAnswer &answer)
 {
-    JsonPtr answer(json_object_new_object());
-    json_put_text(answer.get(), "status", payload_word(payload) == 0 ? "OK" : "ERROR");
-    storage_answer_json(answer.get());
-    return 0;
+    JsonPtr result(json_object_new_object());
+    json_put_text(result.get(), "status", payload_word(answer) == 0 ? "OK" : "ERROR");
+    kit_answer_json(result.get());
+    return true;
 }
 
 // /6205: read the recycle mode.
-int on_get_recycle_mode(const char *request)
+int on_get_recycle_mode(const char *)
 {
-    storage_exchange(3431, int32_t{0}, StorageAnswer::Json);
+    kit_exchange(int32_t{0});
     return 0;
 }
 
-int on_get_recycle_mode_cb(int count, const void *payload)
+bool on_get_recycle_mode_cb(const DaemonAnswer &answer)
 {
-    RecycleModeRecord mode;
-    std::memcpy(&mode, payload, sizeof(mode));
-    JsonPtr answer(json_object_new_object());
-    json_put_int(answer.get(), "mode", mode.mode);
-    json_put_int(answer.get(), "esata", mode.esata);
-    storage_answer_json(answer.get());
-    return 0;
+    JsonPtr mode(json_object_new_object());
+    record_to_json(k_recycle_mode_fields, answer.payload, mode.get());
+    kit_answer_json(mode.get());
+    return true;
 }
 
 // /6208: read the quotas, with the groups and disks the page shows beside them.
-int on_get_quota_info(const char *request)
+int on_get_quota_info(const char *)
 {
-    storage_exchange(3529, nullptr, 0, StorageAnswer::Json);
+    kit_exchange();
     return 0;
 }
 
-int on_get_quota_info_cb(int count, const void *payload)
+bool on_get_quota_info_cb(const DaemonAnswer &answer)
 {
-    // The builder gets at least one whole record; the payload may be longer than the records
-    // counted. Entries are read only as far as the payload really goes.
-    int size = std::max(storage_answer_size(), count * static_cast<int>(sizeof(QuotaEntry)));
-    size = std::max(size, static_cast<int>(sizeof(QuotaEntry)));
-    const char *bytes = static_cast<const char *>(payload);
-    int held = std::max(0, (size - static_cast<int>(offsetof(QuotaPayload, entries))) /
-                               static_cast<int>(sizeof(QuotaEntry)));
-    int entries = std::clamp(static_cast<int>(payload_word(payload, 1)), 0, std::min(held, STORAGE_MAX_QUOTAS));
+    // The builder gets at least one whole record (a shorter answer comes padded); the count word
+    // may promise more entries than the answer holds. Entries are read only as far as it goes.
+    const int size = std::max(static_cast<int>(answer.length), static_cast<int>(sizeof(QuotaEntry)));
+    const char *bytes = static_cast<const char *>(answer.payload);
+    const int held = std::max(0, (size - static_cast<int>(offsetof(QuotaPayload, entries))) /
+                                     static_cast<int>(sizeof(QuotaEntry)));
+    const int entries = std::clamp(static_cast<int>(payload_word(answer, 1)), 0, std::min(held, STORAGE_MAX_QUOTAS));
 
     json_object *quotas = json_object_new_array();
     for (int i = 0; i < entries; ++i) {
-        QuotaEntry entry;
-        std::memcpy(&entry, bytes + offsetof(QuotaPayload, entries) + static_cast<size_t>(i) * sizeof(entry),
-                    sizeof(entry));
         json_object *quota = json_object_new_object();
-        json_put_int(quota, "channel", entry.channel);
-        json_put_int(quota, "video_used", entry.video_used);
-        json_put_int(quota, "video_quota", entry.video_quota);
-        json_put_int(quota, "picture_used", entry.picture_used);
-        json_put_int(quota, "picture_quota", entry.picture_quota);
+        record_to_json(k_quota_entry_fields,
+                       bytes + offsetof(QuotaPayload, entries) + static_cast<size_t>(i) * sizeof(QuotaEntry), quota);
         json_object_array_add(quotas, quota);
     }
 
@@ -95,27 +102,27 @@ int on_get_quota_info_cb(int count, const void *payload)
     for (const DiskConfigRecord &disk : disks)
         json_object_array_add(disk_groups, json_object_new_int(disk.enable == 0 ? 0 : disk.group + 1));
 
-    JsonPtr answer(json_object_new_object());
-    json_put_int(answer.get(), "enable", payload_word(payload, 0));
-    json_object_object_add(answer.get(), "quota_array", quotas);
-    json_object_object_add(answer.get(), "channel", group_names);
-    json_object_object_add(answer.get(), "disk", disk_groups);
-    json_put_int(answer.get(), "max_chan", get_param_int(VKDB_MAIN, "max_cameras", 32));
-    json_put_int(answer.get(), "group_enable", get_param_int(VKDB_MAIN, "group_mode", 0));
-    storage_answer_json(answer.get());
-    return 0;
+    JsonPtr result(json_object_new_object());
+    json_put_int(result.get(), "enable", payload_word(answer, 0));
+    json_object_object_add(result.get(), "quota_array", quotas);
+    json_object_object_add(result.get(), "channel", group_names);
+    json_object_object_add(result.get(), "disk", disk_groups);
+    json_put_int(result.get(), "max_chan", get_param_int(VKDB_MAIN, "max_cameras", 32));
+    json_put_int(result.get(), "group_enable", get_param_int(VKDB_MAIN, "group_mode", 0));
+    kit_answer_json(result.get());
+    return true;
 }
 
 namespace {
 
-// /6209 input: "enable" present; the entries of "quota_array" (at most 64). An entry without a
-// channel that fits the payload's one channel byte is left out: cut to a byte, channel 300 would
-// set the quota of channel 44, and a missing channel would set that of channel 0.
-bool check_quota_info(json_object *request, QuotaPayload *quotas)
+// /6209 input ("enable" is required by the row): the entries of "quota_array" (at most 64). An
+// entry without a channel that fits the payload's one channel byte is left out: cut to a byte,
+// channel 300 would set the quota of channel 44, and a missing channel would set that of
+// channel 0. The "used" figures are the daemon's: a request never sets them.
+void read_quota_info(const JsonRequest &body, QuotaPayload *quotas)
 {
-    if (!json_member_int(request, "enable", &quotas->enable))
-        return false;
-    json_object *array = json_member_array(request, "quota_array");
+    quotas->enable = body.int_of("enable");
+    json_object *array = body.array("quota_array");
     const int elements = json_array_count(array);
     quotas->count = 0;
     for (int i = 0; i < elements && quotas->count < STORAGE_MAX_QUOTAS; ++i) {
@@ -128,7 +135,6 @@ bool check_quota_info(json_object *request, QuotaPayload *quotas)
         entry.video_quota = json_member_int_or(element, "video_quota", 0);
         entry.picture_quota = json_member_int_or(element, "picture_quota", 0);
     }
-    return true;
 }
 
 } // namespace
@@ -136,25 +142,26 @@ bool check_quota_info(json_object *request, QuotaPayload *quotas)
 // /6209: set the quotas.
 int on_set_quota_info(const char *request)
 {
-    JsonPtr body = json_parse_object(request);
-    QuotaPayload quotas{};
-    if (!body || !check_quota_info(body.get(), &quotas))
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    storage_exchange(3530, quotas, StorageAnswer::Text);
+    QuotaPayload quotas{};
+    read_quota_info(body, &quotas);
+    kit_exchange(quotas);
     return 0;
 }
 
 // /6210: group mode and group names.
 int on_set_group_info(const char *request)
 {
-    JsonPtr body = json_parse_object(request);
-    if (!body)
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    int32_t mode = json_member_int_or(body.get(), "group_enable", 0);
+    const int32_t mode = body.int_or("group_enable", 0);
     if (mode == 0) {
         set_param_int(VKDB_MAIN, "group_mode", 0);
-        storage_notice(3442, mode);
-        cgi_writeback_webserver(CGI_TEXT, "OK");
+        kit_notice(REQ_GROUP_MODE, mode);
+        kit_answer_ok();
         return 0;
     }
     // An active mode is kept. The test and the store are one transaction, so that of two pages
@@ -168,7 +175,7 @@ int on_set_group_info(const char *request)
             return switched;
         }) == 0 &&
         switched)
-        storage_notice(3442, mode);
+        kit_notice(REQ_GROUP_MODE, mode);
     std::array<GroupRecord, STORAGE_MAX_GROUPS> groups{};
     int group_count = 0;
     read_groups(VKDB_MAIN, groups.data(), &group_count);
@@ -176,7 +183,7 @@ int on_set_group_info(const char *request)
     // stores it. Names beyond the stored groups are not sent: an empty place would carry group
     // id 0 and rename that group. An element that is not a text renames nothing rather than
     // wiping the group's name.
-    json_object *names = json_member_array(body.get(), "channel");
+    json_object *names = body.array("channel");
     int renames = std::min({json_array_count(names), STORAGE_MAX_GROUPS, std::max(group_count, 0)});
     for (int i = 0; i < renames; ++i) {
         std::string_view name;
@@ -186,9 +193,9 @@ int on_set_group_info(const char *request)
         rename.id = groups[i].id;
         copy_text(rename.name, name);
         std::memcpy(rename.second, groups[i].second, sizeof(rename.second));
-        storage_notice(3436, rename);
+        kit_notice(REQ_GROUP_RENAME, rename);
     }
-    cgi_send_notice(1307, nullptr, 0);
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    kit_notice(REQ_GROUPS_CHANGED);
+    kit_answer_ok();
     return 0;
 }

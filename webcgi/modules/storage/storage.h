@@ -1,20 +1,15 @@
 // Storage module, shared declarations: the handlers and answer builders of its families
 // (disk.cpp: disk list, settings, format, SMART and removal; raid.cpp: RAID arrays and mode;
 // nas.cpp: network disks; quota.cpp: recycle mode, quotas and groups; esata.cpp: eSATA backup and
-// format) and the small helpers they share (storage_common.cpp). storage.cpp holds the request
-// table, the answer table and the one response callback.
+// format), the answer builders and record fields they share (storage_common.cpp, below) and the
+// request rows (storage.cpp).
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
 
-#include "common/ipc.h"
-#include "common/json_answer.h"
-#include "common/json_read.h"
-
-int on_storage_ipc_callback(void *context, const uint32_t *header, const void *payload);
-// Payload length of the answer being dispatched (for builders whose record count alone does not
-// say how much of the payload is there).
-int storage_answer_size();
+#include "common/kit.h"
+#include "storage_records.h"
 
 // disk.cpp
 int on_get_disk_info(const char *request);          // /6100
@@ -23,9 +18,9 @@ int on_set_disk_format(const char *request);        // /6102
 int on_get_format_progress(const char *request);    // /6103
 int on_get_smart_info(const char *request);         // /6206
 int on_set_disk_remove(const char *request);        // /6207
-int on_get_storage_info_cb(int count, const void *payload);
-int on_set_disk_format_cb(int count, const void *payload);
-int on_get_smart_info_cb(int count, const void *payload);
+bool on_get_storage_info_cb(const DaemonAnswer &answer);
+bool on_set_disk_format_cb(const DaemonAnswer &answer);
+bool on_get_smart_info_cb(const DaemonAnswer &answer);
 
 // raid.cpp
 int on_set_raid_create(const char *request);        // /6104
@@ -40,8 +35,8 @@ int on_set_nas_delete(const char *request);         // /6200
 int on_set_nas_add(const char *request);            // /6201
 int on_get_nas_search(const char *request);         // /6202
 int on_set_nas_edit(const char *request);           // /6203
-int on_set_nas_info_cb(int count, const void *payload);
-int on_get_nas_search_cb(int count, const void *payload);
+bool on_set_nas_info_cb(const DaemonAnswer &answer);
+bool on_get_nas_search_cb(const DaemonAnswer &answer);
 
 // quota.cpp
 int on_set_recycle_mode(const char *request);       // /6204
@@ -49,9 +44,9 @@ int on_get_recycle_mode(const char *request);       // /6205
 int on_get_quota_info(const char *request);         // /6208
 int on_set_quota_info(const char *request);         // /6209
 int on_set_group_info(const char *request);         // /6210
-int on_set_recycle_mode_cb(int count, const void *payload);
-int on_get_recycle_mode_cb(int count, const void *payload);
-int on_get_quota_info_cb(int count, const void *payload);
+bool on_set_recycle_mode_cb(const DaemonAnswer &answer);
+bool on_get_recycle_mode_cb(const DaemonAnswer &answer);
+bool on_get_quota_info_cb(const DaemonAnswer &answer);
 
 // esata.cpp
 int on_get_esata_backup_info(const char *request);      // /6220
@@ -62,36 +57,74 @@ int on_set_esata_format(const char *request);           // /6224
 int on_get_backup_status(const char *request);          // /6225
 int on_set_backup_stop(const char *request);            // /6226
 int on_get_format_info(const char *request);            // /6227
-int on_get_esata_backup_progress_cb(int count, const void *payload);
-int on_get_export_disk_cb(int count, const void *payload);
-int on_get_backup_status_cb(int count, const void *payload);
-int on_get_format_info_cb(int count, const void *payload);
+bool on_get_esata_backup_progress_cb(const DaemonAnswer &answer);
+bool on_get_export_disk_cb(const DaemonAnswer &answer);
+bool on_get_backup_status_cb(const DaemonAnswer &answer);
+bool on_get_format_info_cb(const DaemonAnswer &answer);
 
-// storage_common.cpp: answer builders shared by several responses.
-int on_storage_result_text_cb(int count, const void *payload);  // "OK" for status 0, else "Error"
-int on_storage_result_json_cb(int count, const void *payload);  // {"result": status}
+// storage_common.cpp: answer builders of the one-status-word responses.
+bool on_storage_result_text_cb(const DaemonAnswer &answer);  // "OK" for status 0, else "Error"
+bool on_storage_result_json_cb(const DaemonAnswer &answer);  // {"result": status}
+// Signed 32-bit word `index` of an answer's payload (payloads may be unaligned).
+int32_t payload_word(const DaemonAnswer &answer, int index = 0);
 
-// Helpers.
-enum class StorageAnswer { Text, Json };
-// One daemon exchange: sends and waits; writes the generic error answer of `error_type` when no
-// answer came. Returns true when a builder answered.
-bool storage_exchange(int request_id, const void *payload, int size, StorageAnswer error_type);
-template <typename T> bool storage_exchange(int request_id, const T &payload, StorageAnswer error_type)
+// ---- records as JSON ------------------------------------------------------------------------------
+// Each record whose JSON form is a plain list of its fields has its one field list here: the
+// answer that shows the record and the request that stores it both read it.
+
+// The eSATA auto-backup record (/6220 answers it, /6221 stores it), in answer order.
+inline constexpr RecordField k_esata_backup_fields[] = {
+    FIELD_I32("enable", EsataAutoBackupRecord, enable),
+    FIELD_I32("streamType", EsataAutoBackupRecord, stream_type),
+    FIELD_I32("fileType", EsataAutoBackupRecord, file_type),
+    FIELD_I32("recycle", EsataAutoBackupRecord, recycle),
+    FIELD_TEXT("channel", EsataAutoBackupRecord, channel),
+    FIELD_TEXT("backupTime", EsataAutoBackupRecord, backup_time),
+    FIELD_I32("device", EsataAutoBackupRecord, device),
+    FIELD_I32("port", EsataAutoBackupRecord, port),
+};
+
+// The recycle mode (/6204 sends it, /6205 answers it).
+inline constexpr RecordField k_recycle_mode_fields[] = {
+    FIELD_I32("mode", RecycleModeRecord, mode),
+    FIELD_I32("esata", RecycleModeRecord, esata),
+};
+
+// The request members of a record that a request carries whole: one per field, typed as
+// record_from_json reads the field (an I32 any int, a U8 0-255, a Text), none of them required,
+// after the `extra` members the request takes besides. So the keys are written once, in the field
+// list, and the row declares exactly what the handler stores.
+namespace storage_detail {
+MemberSpec no_member_for_this_field_type(); // not constexpr: a field of another type fails to compile
+constexpr MemberSpec member_of(const RecordField &field)
 {
-    return storage_exchange(request_id, &payload, static_cast<int>(sizeof(T)), error_type);
+    switch (field.type) {
+    case FieldType::I32:
+        return {field.key, MemberType::Int};
+    case FieldType::U8:
+        return {field.key, MemberType::Int, 0, UINT8_MAX};
+    case FieldType::Text:
+        return {field.key, MemberType::Text};
+    default:
+        return no_member_for_this_field_type();
+    }
 }
-// A notice without waiting.
-template <typename T> void storage_notice(int request_id, const T &payload)
+} // namespace storage_detail
+
+template <size_t N, size_t M>
+constexpr std::array<MemberSpec, M + N> record_members(const RecordField (&fields)[N], const MemberSpec (&extra)[M])
 {
-    cgi_send_notice(request_id, &payload, static_cast<int>(sizeof(T)));
+    std::array<MemberSpec, M + N> members{};
+    for (size_t i = 0; i < M; ++i)
+        members[i] = extra[i];
+    for (size_t i = 0; i < N; ++i)
+        members[M + i] = storage_detail::member_of(fields[i]);
+    return members;
 }
-
-// Builders: the text or JSON answer, then g_callback_done := 1.
-void storage_answer_text(const char *text);
-void storage_answer_json(json_object *object);
-// The first signed 32-bit word of a payload (payloads may be unaligned).
-int32_t payload_word(const void *payload, int index = 0);
-
-// Operation log record (main type 4) sent without waiting, optionally with a detail block.
-void storage_send_log(int64_t sub_type, int parameter, int channel, int detail_code = 0,
-                      const void *detail = nullptr, int detail_size = 0);
+template <size_t N> constexpr std::array<MemberSpec, N> record_members(const RecordField (&fields)[N])
+{
+    std::array<MemberSpec, N> members{};
+    for (size_t i = 0; i < N; ++i)
+        members[i] = storage_detail::member_of(fields[i]);
+    return members;
+}

@@ -15,10 +15,8 @@
 #include <unistd.h>
 
 #include "cgic.h"
-#include "ipc.h"
-#include "json_answer.h"
+#include "kit.h"
 #include "nvr_path.h"
-#include "system.h"
 #include "user_fields.h"
 #include "user_records.h"
 #include "web_utils.h"
@@ -27,7 +25,6 @@ namespace {
 constexpr int LOG_SUB_LOGIN = 201;
 constexpr int LOG_SUB_LOGOUT = 202;
 constexpr int LOG_PARAMETER_LOGIN = 900;
-constexpr int REQ_MAIL_LOGIN = 3504;
 constexpr int MAIL_LINK_SIZE = 256;
 constexpr int MAIL_COOKIE_SECONDS = 600;
 constexpr int MAIL_DOMAIN_MAX = 53;
@@ -73,17 +70,17 @@ bool read_random(unsigned char *buffer, size_t size)
     return ok;
 }
 
-void send_login_log(int sub_type, const char *user_name)
+// The kit's log entry names the user of the "userName" cookie; a sign-in names the user who
+// signs in (at most 63 characters of the request's name).
+void log_sign_in(const char *user_name)
 {
     LogRecord record;
     cgi_init_log_info(&record);
     record.main_type = LOG_MAIN_OPERATION;
-    record.sub_type = sub_type;
+    record.sub_type = LOG_SUB_LOGIN;
     record.parameter = LOG_PARAMETER_LOGIN;
-    if (user_name != nullptr) {
-        std::memset(record.user_name, 0, sizeof record.user_name);
-        copy_text(record.user_name, user_name);
-    }
+    std::memset(record.user_name, 0, sizeof record.user_name);
+    copy_text(record.user_name, user_name);
     cgi_send_log(&record);
 }
 
@@ -102,10 +99,6 @@ int login_type_of(bool found, const UserRecord &user, const char *md5)
     return user.type;
 }
 
-void add_string(json_object *object, const char *key, std::string_view text)
-{
-    json_object_object_add(object, key, json_object_new_string_len(text.data(), (int)text.size()));
-}
 } // namespace
 
 std::string get_session_id()
@@ -127,36 +120,35 @@ std::string get_session_id()
 
 int on_cgi_user_login(const char *request)
 {
-    JsonPtr body = json_parse_request(request);
-    if (!body)
-        return -1;
+    // Any JSON will do: a document that is no object names no account and is refused as one.
+    JsonRequest body{json_parse_request(request), current_request_row()};
+    if (!body.object)
+        return 0;
     config_ssl_params();
 
     char user_name[256] = "";
     char md5[33] = "";
-    if (json_object_is_type(body.get(), json_type_object)) {
-        on_cgi_get_string_from_json(body.get(), "userName", user_name, sizeof user_name);
-        on_cgi_get_string_from_json(body.get(), "md5", md5, sizeof md5);
-    }
+    copy_text(user_name, body.text("userName"));
+    copy_text(md5, body.text("md5"));
 
     UserRecord user{};
-    bool found = read_user_by_name(VKDB_MAIN, &user, user_name) == 0;
-    int type = login_type_of(found, user, md5);
+    const bool found = read_user_by_name(VKDB_MAIN, &user, user_name) == 0;
+    const int type = login_type_of(found, user, md5);
 
     JsonPtr answer(json_object_new_object());
-    json_object_object_add(answer.get(), "type", json_object_new_int(type));
+    json_put_int(answer.get(), "type", type);
 
-    int failover_mode = get_param_int(VKDB_MAIN, "failover_mode", 0);
-    int same_channel = get_param_int(VKDB_MAIN, "same_channel_exist", 0) == 2 ? 1 : 0;
+    const int failover_mode = get_param_int(VKDB_MAIN, "failover_mode", 0);
+    const int same_channel = get_param_int(VKDB_MAIN, "same_channel_exist", 0) == 2 ? 1 : 0;
     char hardware_version[32] = "";
     get_param_value(VKDB_MAIN, "hardware_version", hardware_version, sizeof hardware_version, "V1.1");
 
     if (type >= 0) {
-        std::string session_id = get_session_id();
+        const std::string session_id = get_session_id();
         if (session_id.empty()) {
             CGI_LOG("login.cpp", "login: no random source for the session id");
             cgi_error_to_webserver(CGI_TEXT);
-            return -1;
+            return 0;
         }
         char software_version[256] = "";
         char model[256] = "";
@@ -164,25 +156,25 @@ int on_cgi_user_login(const char *request)
                         "7x.7.0.9");
         get_param_value(VKDB_MAIN, "model", model, sizeof model, "");
 
-        add_string(answer.get(), "userName", field_text(user.name));
-        add_user_rights(answer.get(), user, "remotePermisson");
-        add_string(answer.get(), "sessionId", session_id);
-        json_object_object_add(answer.get(), "failoverMode", json_object_new_int(failover_mode));
-        json_object_object_add(answer.get(), "sameChannel", json_object_new_int(same_channel));
-        add_string(answer.get(), "hardwareVersion", field_text(hardware_version));
-        add_string(answer.get(), "softwareVersion", field_text(software_version));
-        add_string(answer.get(), "model", field_text(model));
+        json_put_text(answer.get(), "userName", field_text(user.name));
+        record_to_json(k_login_rights_fields, &user, answer.get());
+        json_put_text(answer.get(), "sessionId", session_id);
+        json_put_int(answer.get(), "failoverMode", failover_mode);
+        json_put_int(answer.get(), "sameChannel", same_channel);
+        json_put_text(answer.get(), "hardwareVersion", field_text(hardware_version));
+        json_put_text(answer.get(), "softwareVersion", field_text(software_version));
+        json_put_text(answer.get(), "model", field_text(model));
 
-        send_login_log(LOG_SUB_LOGIN, user_name);
+        log_sign_in(user_name);
     }
-    cgi_writeback_webserver(CGI_TEXT, json_text(answer.get()));
+    kit_answer_text(json_text(answer.get()));
     return 0;
 }
 
-int on_cgi_user_logout(const char *request)
+int on_cgi_user_logout(const char *)
 {
-    send_login_log(LOG_SUB_LOGOUT, nullptr);
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    kit_log({.sub_type = LOG_SUB_LOGOUT, .parameter = LOG_PARAMETER_LOGIN});
+    kit_answer_ok();
     return 0;
 }
 
@@ -190,21 +182,18 @@ int on_cgi_user_login_from_mail(const char *request)
 {
     // A link without any text (a bare GET) has nothing for the core daemon to judge.
     if (request == nullptr || request[0] == '\0')
-        return -1;
+        return 0;
     char link[MAIL_LINK_SIZE] = {};
     copy_text(link, request);
-    cgi_start_ipc(on_system_ipc_callback, REQ_MAIL_LOGIN, sizeof link, link, 0);
-    if (g_callback_done == 0)
-        cgi_error_to_webserver(CGI_TEXT);
-    cgi_stop_ipc();
+    kit_exchange(link, sizeof link);
     return 0;
 }
 
-int on_user_login_from_mail_cb(int count, const void *payload)
+bool on_user_login_from_mail_cb(const DaemonAnswer &answer)
 {
-    int32_t result = -1; // an answer without its result word accepts nothing
-    if (count >= 1)
-        std::memcpy(&result, payload, sizeof result);
+    int32_t result = -1; // an answer without its whole result word accepts nothing
+    if (answer.count >= 1)
+        std::memcpy(&result, answer.payload, sizeof result);
     if (result == 0) {
         // The Host header is the client's to write: only a host name or address may reach the
         // cookie lines, so a line break or a ';' cannot add a header or a cookie attribute.
@@ -231,6 +220,5 @@ int on_user_login_from_mail_cb(int count, const void *payload)
         cgiHeaderLocation("../../html/home.html");
     }
     std::fflush(cgiOut);
-    g_callback_done = 1;
-    return 0;
+    return true;
 }

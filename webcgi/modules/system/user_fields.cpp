@@ -1,83 +1,34 @@
-// Reading and writing user record fields through the account key table (user_fields.h). Fields
-// are copied with memcpy: records come packed and may sit at any address.
+// Account fields as JSON (user_fields.h): the kit reads and writes them; what stays here is the
+// choice of fields by role and the channel masks.
 #include "user_fields.h"
 
 #include <cstring>
-#include <string_view>
-
-#include "web_utils.h"
 
 namespace {
-char *field_at(UserRecord &user, const UserField &field)
-{
-    return reinterpret_cast<char *>(&user) + field.offset;
-}
-const char *field_at(const UserRecord &user, const UserField &field)
-{
-    return reinterpret_cast<const char *>(&user) + field.offset;
-}
-bool is_text(const UserField &field)
-{
-    return field.role == UserFieldRole::Name || field.role == UserFieldRole::Password ||
-           field.role == UserFieldRole::Channels;
-}
+std::span<const RecordField> one_field(size_t index) { return {&k_user_record_fields[index], 1}; }
 } // namespace
 
-int32_t user_field_int(const UserRecord &user, const UserField &field)
+void user_to_json(const UserRecord &user, json_object *object, UserRoles gives)
 {
-    int32_t value = 0;
-    std::memcpy(&value, field_at(user, field), sizeof value);
-    return value;
+    for (size_t i = 0; i < k_user_field_count; ++i)
+        if (gives(k_user_fields[i].role))
+            record_to_json(one_field(i), &user, object);
 }
 
-void set_user_field_int(UserRecord &user, const UserField &field, int32_t value)
+void user_from_json(json_object *request, UserRecord &user, UserRoles takes)
 {
-    std::memcpy(field_at(user, field), &value, sizeof value);
+    for (size_t i = 0; i < k_user_field_count; ++i)
+        if (takes(k_user_fields[i].role))
+            record_from_json(one_field(i), request, &user);
 }
 
-void set_user_field_text(UserRecord &user, const UserField &field, const char *text)
+void set_user_masks(UserRecord &user)
 {
-    char *dst = field_at(user, field);
-    std::memset(dst, 0, field.size);
-    copy_text(dst, field.size, text != nullptr ? text : "");
-}
-
-void set_user_channels(UserRecord &user, const UserField &field, const char *channels)
-{
-    set_user_field_text(user, field, channels);
-    uint32_t mask = user_channel_mask(field_at(user, field), field.size);
-    std::memcpy(reinterpret_cast<char *>(&user) + field.mask_offset, &mask, sizeof mask);
-}
-
-void add_user_field(json_object *object, const UserRecord &user, const UserField &field, const char *key)
-{
-    json_object *value;
-    if (is_text(field)) {
-        std::string_view text = field_text(field_at(user, field), field.size);
-        value = json_object_new_string_len(text.data(), (int)text.size());
-    } else {
-        value = json_object_new_int(user_field_int(user, field));
-    }
-    json_object_object_add(object, key != nullptr ? key : field.key, value);
-}
-
-void add_user_rights(json_object *object, const UserRecord &user, const char *remote_permission_key)
-{
-    bool in_rights = false;
-    for (const UserField &field : k_user_fields) {
-        if (std::string_view(field.key) == "permission")
-            in_rights = true;
-        if (!in_rights)
+    char *base = reinterpret_cast<char *>(&user);
+    for (const UserField &f : k_user_fields) {
+        if (f.role != UserFieldRole::Channels)
             continue;
-        bool remote_summary = std::string_view(field.key) == "remotePermission";
-        add_user_field(object, user, field, remote_summary ? remote_permission_key : nullptr);
+        const uint32_t mask = user_channel_mask(base + f.field.offset, f.field.size);
+        std::memcpy(base + f.mask_offset, &mask, sizeof mask);
     }
-}
-
-json_object *user_to_json(const UserRecord &user)
-{
-    json_object *object = json_object_new_object();
-    for (const UserField &field : k_user_fields)
-        add_user_field(object, user, field);
-    return object;
 }

@@ -1,11 +1,16 @@
-// The JSON face of a user record: one table of the account keys in the order the account list
-// answers them, with where each lives in the record. The login answer, the account list, the OEM
-// list and the add/change requests all go through it, so a key is spelled in one place.
+// The JSON face of a user record: one list of the account keys in the order the account list
+// answers them, each a field of the kit (kit.h: RecordField) with the role it plays in the account
+// requests. The login answer, the account list, the OEM list, the add/change requests and the
+// members their rows declare all come from it, so a key is spelled in one place.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <json-c/json.h>
+#include <span>
+#include <string_view>
 
+#include "kit.h"
 #include "user_records.h"
 
 enum class UserFieldRole : uint8_t {
@@ -20,20 +25,15 @@ enum class UserFieldRole : uint8_t {
 };
 
 struct UserField {
-    const char *key;
+    RecordField field;
     UserFieldRole role;
-    uint16_t offset;
-    uint16_t size;        // bytes of the field (a text field counts its NUL)
-    uint16_t mask_offset; // Channels: the matching mask
+    uint16_t mask_offset = 0; // Channels: the matching mask
 };
 
-#define USER_INT(KEY, ROLE) \
-    UserField{#KEY, UserFieldRole::ROLE, offsetof(UserRecord, KEY), 4, 0}
-#define USER_TEXT(KEY, ROLE) \
-    UserField{#KEY, UserFieldRole::ROLE, offsetof(UserRecord, KEY), sizeof(UserRecord::KEY), 0}
-#define USER_CHANNELS(KEY, MASK)                                                                \
-    UserField{#KEY, UserFieldRole::Channels, offsetof(UserRecord, KEY), sizeof(UserRecord::KEY), \
-              offsetof(UserRecord, MASK)}
+#define USER_INT(KEY, ROLE) UserField{FIELD_I32(#KEY, UserRecord, KEY), UserFieldRole::ROLE}
+#define USER_TEXT(KEY, ROLE) UserField{FIELD_TEXT(#KEY, UserRecord, KEY), UserFieldRole::ROLE}
+#define USER_CHANNELS(KEY, MASK) \
+    UserField{FIELD_TEXT(#KEY, UserRecord, KEY), UserFieldRole::Channels, offsetof(UserRecord, MASK)}
 
 // Account keys in list order.
 inline constexpr UserField k_user_fields[] = {
@@ -72,20 +72,99 @@ inline constexpr UserField k_user_fields[] = {
 #undef USER_INT
 #undef USER_TEXT
 #undef USER_CHANNELS
-static_assert(sizeof(k_user_fields) / sizeof(k_user_fields[0]) == 31);
+inline constexpr size_t k_user_field_count = std::size(k_user_fields);
+static_assert(k_user_field_count == 31);
 
-// Adds the field's value under `key` (the field's own key when null).
-void add_user_field(json_object *object, const UserRecord &user, const UserField &field,
-                    const char *key = nullptr);
-// Adds the rights part of an account, "permission" to "remoteplayback", naming the network
-// summary `remote_permission_key` (the login answer spells it differently).
-void add_user_rights(json_object *object, const UserRecord &user, const char *remote_permission_key);
-// The whole account, every key of k_user_fields.
-json_object *user_to_json(const UserRecord &user);
+// The same list as the kit reads and writes records (record_to_json, record_from_json).
+inline constexpr std::array<RecordField, k_user_field_count> k_user_record_fields = [] {
+    std::array<RecordField, k_user_field_count> fields{};
+    for (size_t i = 0; i < k_user_field_count; ++i)
+        fields[i] = k_user_fields[i].field;
+    return fields;
+}();
 
-int32_t user_field_int(const UserRecord &user, const UserField &field);
-void set_user_field_int(UserRecord &user, const UserField &field, int32_t value);
-// Stores at most size - 1 characters; the rest of the field is cleared.
-void set_user_field_text(UserRecord &user, const UserField &field, const char *text);
-// A channel string and the mask made from it.
-void set_user_channels(UserRecord &user, const UserField &field, const char *channels);
+constexpr size_t user_field_index(std::string_view key)
+{
+    size_t i = 0;
+    while (i < k_user_field_count && key != k_user_fields[i].field.key)
+        ++i;
+    return i;
+}
+
+// The rights part of an account as the login answers it: "permission" to "remoteplayback", with
+// the network summary spelled "remotePermisson" as the pages expect it there.
+inline constexpr auto k_login_rights_fields = [] {
+    constexpr size_t first = user_field_index("permission");
+    std::array<RecordField, k_user_field_count - first> fields{};
+    for (size_t i = 0; i < fields.size(); ++i)
+        fields[i] = k_user_fields[first + i].field;
+    fields[user_field_index("remotePermission") - first].key = "remotePermisson";
+    return fields;
+}();
+static_assert(k_login_rights_fields.size() == 26);
+
+// Which fields a request takes or an answer gives, by role.
+using UserRoles = bool (*)(UserFieldRole);
+// Adding takes everything but the slot and its use, which the store decides.
+constexpr bool user_add_takes(UserFieldRole role) { return role != UserFieldRole::Id && role != UserFieldRole::Enable; }
+// Changing leaves the summaries as they were.
+constexpr bool user_change_takes(UserFieldRole role)
+{
+    return user_add_takes(role) && role != UserFieldRole::Summary;
+}
+// The OEM list gives the account without its rights and channels.
+constexpr bool user_oem_gives(UserFieldRole role)
+{
+    return role != UserFieldRole::Right && role != UserFieldRole::Channels;
+}
+constexpr bool user_every_field(UserFieldRole) { return true; }
+
+// The members of a request that takes the fields of `Takes`, in list order: an integer field any
+// integer, a text field any text. `Limits` (MemberSpec[]) narrows some of them (range, required)
+// and may add fields that the request reads without storing them (the "id" of a change).
+template <const auto &Limits> constexpr const MemberSpec *user_member_limit(std::string_view key)
+{
+    for (const MemberSpec &limit : Limits)
+        if (key == limit.key)
+            return &limit;
+    return nullptr;
+}
+template <UserRoles Takes, const auto &Limits> constexpr size_t user_member_count()
+{
+    size_t n = 0;
+    for (const UserField &f : k_user_fields)
+        if (Takes(f.role) || user_member_limit<Limits>(f.field.key) != nullptr)
+            ++n;
+    return n;
+}
+template <const auto &Limits> constexpr bool user_limits_are_fields()
+{
+    for (const MemberSpec &limit : Limits) {
+        bool found = false;
+        for (const UserField &f : k_user_fields)
+            found = found || std::string_view(limit.key) == f.field.key;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+template <UserRoles Takes, const auto &Limits> constexpr auto user_members()
+{
+    static_assert(user_limits_are_fields<Limits>(), "a limit names no account field");
+    std::array<MemberSpec, user_member_count<Takes, Limits>()> members{};
+    size_t n = 0;
+    for (const UserField &f : k_user_fields) {
+        if (const MemberSpec *limit = user_member_limit<Limits>(f.field.key))
+            members[n++] = *limit;
+        else if (Takes(f.role))
+            members[n++] = MemberSpec{f.field.key, f.field.type == FieldType::Text ? MemberType::Text : MemberType::Int};
+    }
+    return members;
+}
+
+// The fields of `gives` added to `object` in list order.
+void user_to_json(const UserRecord &user, json_object *object, UserRoles gives = user_every_field);
+// Stores the fields of `takes` that the request carries valid (texts cut to their field).
+void user_from_json(json_object *request, UserRecord &user, UserRoles takes);
+// The four channel masks, made from the channel strings as stored.
+void set_user_masks(UserRecord &user);

@@ -1,9 +1,9 @@
 // User management family of the system module: account list, add, change, delete, the OEM
 // account list and the PoE-camera password requests (users.cpp). system.cpp lists the handlers
-// in its request table and the builder in its answer table.
+// and the builder in its request rows, with the members each JSON request takes.
 #pragma once
 
-struct json_object;
+#include "request_row.h"
 
 int on_get_user_list(const char *request);                 // "/6070"
 int on_set_user_add(const char *request);                  // "/6071"
@@ -13,6 +13,4 @@ int on_get_oem_user_list(const char *request);             // "/6074"
 int on_set_poe_camera_password(const char *request);       // "/6075"
 int on_set_poe_camera_password_nowait(const char *request); // "/6076"
 int on_set_user_notify(const char *request);               // "/6077"
-int on_set_poe_camera_password_cb(int count, const void *payload); // response 8265
-// The request of a new account: "type" 0-3, "permission" and "remotePermission" -1 or 0 and more.
-int check_user_info(json_object *body);
+bool on_set_poe_camera_password_cb(const DaemonAnswer &answer); // response 8265

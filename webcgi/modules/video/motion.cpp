@@ -36,27 +36,28 @@ namespace {
 
 // ---- the motion family's tables ---------------------------------------------------------------------
 
-constexpr ActionField k_motion_fields[] = {
-    action_int("chnid", offsetof(MotionRecord, chnid)),
-    action_int("enable", offsetof(MotionRecord, enable)),
-    action_int("sensitivity", offsetof(MotionRecord, sensitivity)),
-    action_tri_channels(offsetof(MotionRecord, tri_channels), offsetof(MotionRecord, tri_channel_mask)),
-    action_int("triAlarms", offsetof(MotionRecord, tri_alarms)),
-    action_text("motionTable", offsetof(MotionRecord, motion_table), sizeof(MotionRecord::motion_table)),
-    action_int("interval", offsetof(MotionRecord, interval)),
-    action_int("enableMS", offsetof(MotionRecord, enable_ms)),
-    action_int("email_enable", offsetof(MotionRecord, email_enable)),
-    action_int("email_interval", offsetof(MotionRecord, email_interval)),
-    action_chn_alarms(offsetof(MotionRecord, tri_chn_alarms), offsetof(MotionRecord, tri_chn_alarms) + 65),
-    action_int("ptz_interval", offsetof(MotionRecord, ptz_interval)),
-    action_int("alarmout_interval", offsetof(MotionRecord, alarmout_interval)),
-    action_int("white_interval", offsetof(MotionRecord, white_interval)),
-    action_int("email_pic_enable", offsetof(MotionRecord, email_pic_enable)),
-    action_text("tri_channels_pic", offsetof(MotionRecord, tri_channels_pic), sizeof(MotionRecord::tri_channels_pic)),
-    action_int("audioId", offsetof(MotionRecord, audio_id)),
-    action_int("http_notification_interval", offsetof(MotionRecord, http_notification_interval)),
+constexpr RecordField k_motion_fields[] = {
+    FIELD_I32("chnid", MotionRecord, chnid),
+    FIELD_I32("enable", MotionRecord, enable),
+    FIELD_I32("sensitivity", MotionRecord, sensitivity),
+    FIELD_TEXT("triChannels", MotionRecord, tri_channels),
+    FIELD_I32("triAlarms", MotionRecord, tri_alarms),
+    FIELD_TEXT("motionTable", MotionRecord, motion_table),
+    FIELD_I32("interval", MotionRecord, interval),
+    FIELD_I32("enableMS", MotionRecord, enable_ms),
+    FIELD_I32("email_enable", MotionRecord, email_enable),
+    FIELD_I32("email_interval", MotionRecord, email_interval),
+    FIELD_I32("ptz_interval", MotionRecord, ptz_interval),
+    FIELD_I32("alarmout_interval", MotionRecord, alarmout_interval),
+    FIELD_I32("white_interval", MotionRecord, white_interval),
+    FIELD_I32("email_pic_enable", MotionRecord, email_pic_enable),
+    FIELD_TEXT("tri_channels_pic", MotionRecord, tri_channels_pic),
+    FIELD_I32("audioId", MotionRecord, audio_id),
+    FIELD_I32("http_notification_interval", MotionRecord, http_notification_interval),
 };
-constexpr ActionRecordMap k_motion_map{sizeof(MotionRecord), k_motion_fields};
+constexpr ActionRecordMap k_motion_map{sizeof(MotionRecord), k_motion_fields, offsetof(MotionRecord, tri_channel_mask),
+                                       action_text_pair(offsetof(MotionRecord, tri_chn_alarms), 65)};
+static_assert(action_map_is_valid(k_motion_map));
 
 constexpr EventActionStore k_motion_store{
     {{SCHEDULE_KIND_MOTION_EFFECTIVE, ""},
