@@ -48,7 +48,8 @@ namespace {
 
 std::string encode_hex(const unsigned char *bytes, size_t size);
 
-IpcAnswer g_probe_answers[1];
+// The one response the probe's exchange listens for, as a module's answer table would list it.
+ModuleAnswer g_probe_answer{};
 bool g_hand_null = false;
 std::atomic<int> g_delivered{0};
 std::string g_text_data;
@@ -59,16 +60,16 @@ int on_probe_ipc_callback(void *, const uint32_t *header, const void *payload)
     if (header != nullptr)
         std::fprintf(stderr, "probe: delivered id=%u length=%u pointer=%s\n", header[3], header[5],
                      payload ? "yes" : "null");
-    int r = ipc_dispatch_answer(g_probe_answers, ipc_table_size(g_probe_answers), header,
-                                g_hand_null ? nullptr : payload);
+    if (header != nullptr && static_cast<int>(header[3]) == g_probe_answer.response_id)
+        ipc_deliver_answer(g_probe_answer.record_size, g_probe_answer.builder, header, g_hand_null ? nullptr : payload);
     g_delivered++;
-    return r;
+    return 0;
 }
 
-int on_probe_done2_cb(int, const void *)
+bool on_probe_done2_cb(const DaemonAnswer &)
 {
     g_callback_done = 2;
-    return 0;
+    return false;
 }
 
 // Sets g_callback_done to 2 and notes when, for the wake-up time of the waiter.
@@ -76,33 +77,39 @@ using Clock = std::chrono::steady_clock;
 std::atomic<Clock::time_point> g_answered_at{};
 long long microseconds(Clock::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); }
 
-int on_probe_stamp_cb(int, const void *)
+bool on_probe_stamp_cb(const DaemonAnswer &)
 {
     g_answered_at = Clock::now();
     g_callback_done = 2;
-    return 0;
+    return false;
 }
 
-int on_probe_record_cb(int count, const void *payload)
+bool on_probe_record_cb(const DaemonAnswer &answer)
 {
-    const int size = g_probe_answers[0].record_size;
-    const int records = count > 0 ? count : 1;
-    std::string out = "count=" + std::to_string(count) + " bytes=" +
-                      encode_hex(static_cast<const unsigned char *>(payload), static_cast<size_t>(records * size));
+    const int records = answer.count > 0 ? answer.count : 1;
+    std::string out = "count=" + std::to_string(answer.count) + " bytes=" +
+                      encode_hex(static_cast<const unsigned char *>(answer.payload),
+                                 static_cast<size_t>(records * g_probe_answer.record_size));
     cgi_writeback_webserver(CGI_TEXT, out.c_str());
-    g_callback_done = 1;
-    return 0;
+    return true;
 }
 
-int on_probe_text_cb(int count, const void *payload)
+bool on_probe_text_cb(const DaemonAnswer &answer)
 {
     int32_t status = 0;
-    std::memcpy(&status, payload, sizeof status); // at least one zero-padded record
-    (void)count;
-    return on_cgi_common_text_cb(0, status, g_have_text_data ? g_text_data.c_str() : nullptr);
+    std::memcpy(&status, answer.payload, sizeof status); // at least one zero-padded record
+    on_cgi_common_text_cb(0, status, g_have_text_data ? g_text_data.c_str() : nullptr);
+    return true;
 }
 
-cgi_answer_builder builder_named(const std::string &name)
+// The shared JSON status builder answers only a whole record.
+bool on_probe_json_cb(const DaemonAnswer &answer)
+{
+    on_cgi_common_json_cb(answer.count, answer.payload);
+    return answer.count >= 1;
+}
+
+AnswerBuilder builder_named(const std::string &name)
 {
     if (name == "done2")
         return on_probe_done2_cb;
@@ -110,7 +117,7 @@ cgi_answer_builder builder_named(const std::string &name)
         return on_probe_record_cb;
     if (name == "text")
         return on_probe_text_cb;
-    return on_cgi_common_json_cb;
+    return on_probe_json_cb;
 }
 
 int member_int(json_object *o, const char *key, int fallback)
@@ -150,8 +157,8 @@ void run_exchange(json_object *spec)
 {
     const int id = member_int(spec, "id", 9100);
     const std::string payload = decode_hex(member_text(spec, "payload"));
-    g_probe_answers[0] = {member_int(spec, "response", id + VKSOCK_RESPONSE_OFFSET), member_int(spec, "size", 4),
-                          builder_named(member_text(spec, "answer"))};
+    g_probe_answer = {member_int(spec, "response", id + VKSOCK_RESPONSE_OFFSET), member_int(spec, "size", 4),
+                      builder_named(member_text(spec, "answer"))};
     g_hand_null = member_int(spec, "null", 0) == 1;
     json_object *data = nullptr;
     g_have_text_data = json_object_object_get_ex(spec, "data", &data);
@@ -225,7 +232,7 @@ int on_probe_exchange_timing(const char *request)
         return 0;
     const int id = member_int(o.get(), "id", 9101);
     const int repeat = std::clamp(member_int(o.get(), "repeat", 1), 1, 100);
-    g_probe_answers[0] = {id + VKSOCK_RESPONSE_OFFSET, 4, on_probe_stamp_cb};
+    g_probe_answer = {id + VKSOCK_RESPONSE_OFFSET, 4, on_probe_stamp_cb};
     g_hand_null = false;
     std::vector<long long> spent, wake, sleeps;
     int done = 0;

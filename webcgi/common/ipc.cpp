@@ -96,33 +96,6 @@ int ipc_deliver_answer(int record_size, AnswerBuilder builder, const uint32_t *h
     return 0;
 }
 
-int ipc_dispatch_answer(const IpcAnswer *table, int rows, const uint32_t *header, const void *payload)
-{
-    if (header == nullptr || payload == nullptr)
-        return 0;
-    const int response_id = static_cast<int>(header[3]);
-    const uint32_t length = header[5];
-    for (int i = 0; i < rows; ++i) {
-        const IpcAnswer &row = table[i];
-        if (row.response_id != response_id)
-            continue;
-        if (!g_exchange_open || g_callback_done != 0)
-            return 0; // the process has its answer already
-        const int size = row.record_size > 0 ? row.record_size : 1;
-        const int count = static_cast<int>(length / static_cast<uint32_t>(size));
-        if (length < static_cast<uint32_t>(size)) {
-            // Shorter than one record: the builder reads zeros, never foreign memory.
-            std::string padded(static_cast<size_t>(size), '\0');
-            std::memcpy(padded.data(), payload, length);
-            row.builder(count, padded.data());
-        } else {
-            row.builder(count, payload);
-        }
-        return 0;
-    }
-    return 0;
-}
-
 void cgi_send_notice(int request_id, const void *payload, int payload_size)
 {
     cgi_start_ipc(ignore_answers, request_id, payload_size, payload, 1);

@@ -122,16 +122,18 @@ bool kit_read_json(const char *request, JsonRequest &out)
 {
     out.row = current_request_row();
     out.object = json_parse_object(request);
-    bool ok = static_cast<bool>(out.object);
-    if (ok && out.row != nullptr)
+    if (!out.object) {
+        if (out.row != nullptr)
+            write_error(out.row->bad_body);
+        return false;
+    }
+    if (out.row != nullptr)
         for (const MemberSpec &spec : out.row->members)
             if (spec.required && read_member(out.object.get(), spec) != JsonMember::Valid) {
-                ok = false;
-                break;
+                kit_refuse();
+                return false;
             }
-    if (!ok)
-        kit_refuse();
-    return ok;
+    return true;
 }
 
 // ---- answers ---------------------------------------------------------------------------------------

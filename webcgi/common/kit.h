@@ -23,6 +23,7 @@
 //
 // Irregular codes stay plain functions and use what fits.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <json-c/json.h>
 #include <span>
@@ -57,7 +58,8 @@ struct JsonRequest {
 };
 
 // Parses `request` as a JSON object for the running code's row and checks every required member.
-// On failure writes the row's refused answer (if any) and returns false.
+// A body that is absent or no JSON object gets the row's bad-body answer, a required member that
+// is missing or invalid its refused answer (either may be none); both return false.
 bool kit_read_json(const char *request, JsonRequest &out);
 
 // ---- answers ---------------------------------------------------------------------------------------
@@ -96,6 +98,59 @@ void record_to_json(std::span<const RecordField> fields, const void *record, jso
 // Stores the members present (and valid for their type) into the record; returns how many.
 int record_from_json(std::span<const RecordField> fields, json_object *request, void *record);
 const RecordField *find_field(std::span<const RecordField> fields, std::string_view key);
+
+// The request members of a record that a request carries whole: one per field, typed as
+// record_from_json reads the field (an I32 any int, a U8 0-255, a Text), none of them required,
+// after the `extra` members the request takes besides. So the keys are written once, in the field
+// list, and the row declares exactly what the handler stores.
+namespace kit_detail {
+MemberSpec no_member_for_this_field_type(); // not constexpr: a field of another type fails to compile
+constexpr MemberSpec member_of(const RecordField &field)
+{
+    switch (field.type) {
+    case FieldType::I32:
+        return {field.key, MemberType::Int};
+    case FieldType::U8:
+        return {field.key, MemberType::Int, 0, UINT8_MAX};
+    case FieldType::Text:
+        return {field.key, MemberType::Text};
+    default:
+        return no_member_for_this_field_type();
+    }
+}
+} // namespace kit_detail
+
+template <size_t N, size_t M>
+constexpr std::array<MemberSpec, M + N> record_members(const RecordField (&fields)[N], const MemberSpec (&extra)[M])
+{
+    std::array<MemberSpec, M + N> members{};
+    for (size_t i = 0; i < M; ++i)
+        members[i] = extra[i];
+    for (size_t i = 0; i < N; ++i)
+        members[M + i] = kit_detail::member_of(fields[i]);
+    return members;
+}
+template <size_t N> constexpr std::array<MemberSpec, N> record_members(const RecordField (&fields)[N])
+{
+    std::array<MemberSpec, N> members{};
+    for (size_t i = 0; i < N; ++i)
+        members[i] = kit_detail::member_of(fields[i]);
+    return members;
+}
+
+// Member lists as one, in order (say the target members every code of a family takes, then a
+// code's own).
+template <size_t... N> constexpr std::array<MemberSpec, (N + ...)> join_members(const MemberSpec (&...lists)[N])
+{
+    std::array<MemberSpec, (N + ...)> members{};
+    size_t next = 0;
+    auto append = [&](const auto &list) {
+        for (const MemberSpec &member : list)
+            members[next++] = member;
+    };
+    (append(lists), ...);
+    return members;
+}
 
 // ---- stored records ------------------------------------------------------------------------------
 
@@ -143,5 +198,5 @@ template <typename T> bool kit_exchange_request(int request_id, const T &payload
 }
 
 // The daemon channel's callback of every kit exchange: the running row's response goes to the
-// row's builder, other responses to the module's answer table; see ipc_dispatch_answer.
+// row's builder, other responses to the module's answer table; see ipc_deliver_answer.
 int kit_ipc_callback(void *context, const uint32_t *header, const void *payload);

@@ -102,7 +102,8 @@ struct RequestRow {
     std::span<const MemberSpec> members = {};
     Right right = Right::SignedIn;
     Answer answer = Answer::None;
-    ErrorAnswer refused = ErrorAnswer::None;   // input the checks refuse
+    ErrorAnswer bad_body = ErrorAnswer::None;  // a JSON body that is absent or does not parse
+    ErrorAnswer refused = ErrorAnswer::None;   // members the checks refuse
     ErrorAnswer no_answer = ErrorAnswer::None; // the daemon did not answer in time
     DaemonExchange daemon = {};
     AnswerBuilder builder = nullptr;           // builds the answer of daemon.response

@@ -25,6 +25,7 @@
 
 #include "event_actions.h"
 #include "ipc.h"
+#include "kit.h"
 #include "json_answer.h"
 #include "json_encodings.h"
 #include "json_read.h"
@@ -122,10 +123,6 @@ constexpr const char *k_motion_trigger_info_keys[] = {"sensitivity", "triChannel
 
 // ---- helpers ------------------------------------------------------------------------------------------
 
-constexpr const char *k_ok = "OK";
-
-void answer_ok() { cgi_writeback_webserver(CGI_TEXT, k_ok); }
-
 // The channel of member `key` when it is an integer from 0 to 63; anything else (missing, of
 // another JSON type, out of range) is refused alike.
 bool channel_member(json_object *object, const char *key, int *channel)
@@ -154,31 +151,16 @@ template <typename Change> MotionRecord update_motion(int channel, Change &&chan
     return stored;
 }
 
-void notify_motion_changed(int channel)
-{
-    const int32_t payload = channel;
-    cgi_send_notice(REQ_MOTION_CHANGED, &payload, sizeof payload);
-}
+void notify_motion_changed(int channel) { kit_notice(REQ_MOTION_CHANGED, static_cast<int32_t>(channel)); }
+
+// The operation log record of a motion change: one channel (numbered from 1), or a copy's mask.
+constexpr OplogEntry k_motion_log{.sub_type = MOTION_LOG_SUB_TYPE, .parameter = MOTION_LOG_PARAMETER};
 
 void send_motion_log(int channel)
 {
-    LogRecord record;
-    cgi_init_log_info(&record);
-    record.sub_type = MOTION_LOG_SUB_TYPE;
-    record.parameter = MOTION_LOG_PARAMETER;
-    record.channel = channel + 1;
-    cgi_send_log(&record);
-}
-
-void send_motion_batch_log(uint64_t mask)
-{
-    BatchLogRecord batch;
-    std::memset(&batch, 0, sizeof batch);
-    cgi_init_log_info(&batch.record);
-    batch.record.sub_type = MOTION_LOG_SUB_TYPE;
-    batch.record.parameter = MOTION_LOG_PARAMETER;
-    batch.mask = mask;
-    cgi_send_notice(REQ_BATCH_OPERATION_LOG, &batch, sizeof batch);
+    OplogEntry entry = k_motion_log;
+    entry.channel = channel + 1;
+    kit_log(entry);
 }
 
 CameraMotionSwitch motion_switch(int channel, int enable_ms)
@@ -207,11 +189,9 @@ CameraMotionSchedule whole_week_camera_schedule(int channel)
 void send_camera_motion_switch(int channel, int enable_ms)
 {
     const CameraMotionSwitch payload = motion_switch(channel, enable_ms);
-    cgi_send_notice(REQ_CAMERA_MOTION_SWITCH, &payload, sizeof payload);
-    if (enable_ms == 1) {
-        const CameraMotionSchedule schedule = whole_week_camera_schedule(channel);
-        cgi_send_notice(REQ_CAMERA_MOTION_SCHEDULE, &schedule, sizeof schedule);
-    }
+    kit_notice(REQ_CAMERA_MOTION_SWITCH, payload);
+    if (enable_ms == 1)
+        kit_notice(REQ_CAMERA_MOTION_SCHEDULE, whole_week_camera_schedule(channel));
 }
 
 // The schedule of member "schedule" stored by `write`; a missing or malformed member stores
@@ -233,46 +213,35 @@ int answer_schedule_of(const char *request, int (*read)(const char *, ScheduleRe
     std::memset(schedule.get(), 0, sizeof *schedule);
     read(VKDB_MAIN, schedule.get(), request_atoi(request));
     JsonPtr answer(get_schedule_json_object(schedule.get()));
-    json_answer(answer.get());
+    kit_answer_json(answer.get());
     return 0;
 }
 
-// Schedule writes {"camId", "schedule"}: a channel outside 0 to 63 gets the text error.
+// Schedule writes {"camId", "schedule"} (the row refuses a channel outside 0 to 63).
 int set_schedule_of(const char *request, int (*write)(const char *, const ScheduleRecord *, int))
 {
-    JsonPtr object = json_parse_object(request);
-    if (!object)
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    int channel = -1;
-    if (!channel_member(object.get(), "camId", &channel)) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return 0;
-    }
-    store_schedule_member(object.get(), channel, write);
+    const int channel = body.int_of("camId");
+    store_schedule_member(body.get(), channel, write);
     notify_motion_changed(channel);
-    answer_ok();
+    kit_answer_ok();
     return 0;
 }
 
-// /6113 and /6114 select the record by camId among the stored records.
-bool stored_motion_channel(json_object *object, int *channel)
+// /6113 and /6114 select the record by camId among the stored records; a channel beyond them
+// is refused without an answer.
+bool read_stored_motion_request(const char *request, JsonRequest &body, int *channel)
 {
+    if (!kit_read_json(request, body))
+        return false;
     auto records = std::make_unique<MotionRecord[]>(EVENT_CHANNELS);
     int count = 0;
     read_motions(VKDB_MAIN, records.get(), &count);
-    int value = -1;
-    if (!channel_member(object, "camId", &value) || value >= count)
-        return false;
-    *channel = value;
-    return true;
+    *channel = body.int_of("camId");
+    return *channel < count;
 }
-
-// The checked values of /6012.
-struct MotionSettings {
-    int channel, enable, sensitivity, tri_alarms, interval, enable_ms;
-    std::string_view tri_channels;
-    std::string_view motion_table;
-};
 
 } // namespace
 
@@ -295,16 +264,14 @@ int save_motion_dialog_data(json_object *dialog)
 
 int on_get_motion_info(const char *request)
 {
-    JsonPtr object = json_parse_object(request);
-    int channel = -1;
-    if (!object || !channel_member(object.get(), "chnid", &channel)) {
-        cgi_error_to_webserver(CGI_JSON);
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    }
+    const int channel = body.int_of("chnid");
     const MotionRecord record = read_motion_of(channel);
     JsonPtr answer(json_object_new_object());
     add_event_action_answer(answer.get(), k_motion_answer, {channel, &record, &k_motion_map, &k_motion_store, nullptr});
-    json_answer(answer.get());
+    kit_answer_json(answer.get());
     return 0;
 }
 
@@ -316,87 +283,56 @@ int on_get_motion_ptz_schedule(const char *request) { return answer_schedule_of(
 int on_set_motion_effective_schedule(const char *request) { return set_schedule_of(request, write_motion_effective_schedule); }
 int on_set_motion_ptz_schedule(const char *request) { return set_schedule_of(request, write_motion_ptz_schedule); }
 
-// Every key is required; a key of the wrong JSON type is missing.
-static bool check_motion_info(json_object *object, MotionSettings *settings)
-{
-    MotionSettings s{};
-    if (!channel_member(object, "camId", &s.channel) || !json_member_int(object, "enable", &s.enable, 0, 2) ||
-        !json_member_int(object, "sensitivity", &s.sensitivity, 0) ||
-        !json_member_int(object, "triAlarms", &s.tri_alarms, 0) ||
-        !json_member_int(object, "interval", &s.interval, 0) ||
-        !json_member_text(object, "triChannels", &s.tri_channels) ||
-        !json_member_text(object, "motionTable", &s.motion_table) ||
-        !json_member_int(object, "enableMS", &s.enable_ms))
-        return false;
-    *settings = s;
-    return true;
-}
-
+// Every member is required and range-checked by the row.
 int on_set_motion_info(const char *request)
 {
-    JsonPtr object = json_parse_object(request);
-    MotionSettings s;
-    if (!object || !check_motion_info(object.get(), &s))
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
 
     // The record is built from the request alone: every field it does not carry is zero.
     MotionRecord record{};
-    record.chnid = s.channel;
-    record.enable = s.enable;
-    record.sensitivity = s.sensitivity;
-    record.tri_alarms = s.tri_alarms;
-    record.interval = s.interval;
-    record.enable_ms = s.enable_ms;
-    copy_text(record.motion_table, s.motion_table);
-    copy_text(record.tri_channels, s.tri_channels);
+    const int channel = record.chnid = body.int_of("camId");
+    record.enable = body.int_of("enable");
+    record.sensitivity = body.int_of("sensitivity");
+    record.tri_alarms = body.int_of("triAlarms");
+    record.interval = body.int_of("interval");
+    record.enable_ms = body.int_of("enableMS");
+    copy_text(record.motion_table, body.text("motionTable"));
+    copy_text(record.tri_channels, body.text("triChannels"));
     record.tri_channel_mask = get_trigger_channel_mask(record.tri_channels);
     write_motion(VKDB_MAIN, &record);
-    notify_motion_changed(s.channel);
+    notify_motion_changed(channel);
 
     CameraMotionMap map{};
-    copy_text(map.map, s.motion_table);
-    map.sensitivity = s.sensitivity;
-    map.channel = s.channel;
-    cgi_send_notice(REQ_CAMERA_MOTION_MAP_SET, &map, sizeof map);
-    send_camera_motion_switch(s.channel, s.enable_ms);
-    send_motion_log(s.channel);
-    answer_ok();
+    copy_text(map.map, body.text("motionTable"));
+    map.sensitivity = record.sensitivity;
+    map.channel = channel;
+    kit_notice(REQ_CAMERA_MOTION_MAP_SET, map);
+    send_camera_motion_switch(channel, record.enable_ms);
+    send_motion_log(channel);
+    kit_answer_ok();
     return 0;
 }
 
-int on_set_motion_schedule(const char *request)
-{
-    JsonPtr object = json_parse_object(request);
-    int channel = -1;
-    if (!object || !channel_member(object.get(), "camId", &channel))
-        return 0;
-    store_schedule_member(object.get(), channel, write_motion_schedule);
-    notify_motion_changed(channel);
-    answer_ok();
-    return 0;
-}
+int on_set_motion_schedule(const char *request) { return set_schedule_of(request, write_motion_schedule); }
 
 int on_get_motion_map(const char *request)
 {
-    JsonPtr object = json_parse_object(request);
-    int32_t channel = -1;
-    if (!object || !channel_member(object.get(), "id", &channel))
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    cgi_start_ipc(on_video_ipc_callback, REQ_CAMERA_MOTION_MAP_GET, sizeof channel, &channel, 0);
-    if (g_callback_done == 0)
-        cgi_error_to_webserver(CGI_TEXT);
-    cgi_stop_ipc();
+    kit_exchange(static_cast<int32_t>(body.int_of("id")));
     return 0;
 }
 
-int on_get_motion_map_cb(int, const void *payload)
+// The first record of 8206 (a shorter answer reads as zeros).
+bool on_get_motion_map_cb(const DaemonAnswer &answer)
 {
-    if (payload == nullptr)
-        return 0;
     CameraMotionMap map;
-    std::memcpy(&map, payload, sizeof map);
-    JsonPtr answer(json_object_new_object());
-    json_object *o = answer.get();
+    std::memcpy(&map, answer.payload, sizeof map);
+    JsonPtr result(json_object_new_object());
+    json_object *o = result.get();
     json_object_object_add(o, "map", json_object_new_string(std::string(field_text(map.map)).c_str()));
     json_object_object_add(o, "sensitivity", json_object_new_int(map.sensitivity));
     json_object_object_add(o, "result", json_object_new_int(map.result));
@@ -405,19 +341,18 @@ int on_get_motion_map_cb(int, const void *payload)
     json_object_object_add(o, "fishdisplay", json_object_new_int(map.fishdisplay));
     json_object_object_add(o, "fishtransfer", json_object_new_int(map.fishtransfer));
     json_object_object_add(o, "fishinstall", json_object_new_int(map.fishinstall));
-    json_answer(o);
-    g_callback_done = 1;
-    return 0;
+    kit_answer_json(o);
+    return true;
 }
 
 int on_set_motion_copy_info(const char *request)
 {
-    JsonPtr object = json_parse_object(request);
-    int channel = -1;
-    if (!object || !channel_member(object.get(), "chnid", &channel))
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    json_object *o = object.get();
-    save_motion_dialog_data(json_member_object(o, "dialog"));
+    const int channel = body.int_of("chnid");
+    json_object *o = body.get();
+    save_motion_dialog_data(body.object_member("dialog"));
     const uint64_t mask = get_copy_flag_by_json(o, "copyChn", "copyCnt");
 
     // The source's record carries the request's sensitivity and camera switch to the copies; the
@@ -426,8 +361,8 @@ int on_set_motion_copy_info(const char *request)
     MotionRecord record{};
     auto take_source = [&] {
         record = read_motion_of(channel);
-        record.sensitivity = json_member_int_or(o, "sensitivity", record.sensitivity);
-        record.enable_ms = json_member_int_or(o, "enableMS", record.enable_ms);
+        record.sensitivity = body.int_or("sensitivity", record.sensitivity);
+        record.enable_ms = body.int_or("enableMS", record.enable_ms);
     };
     if (mask != 0) {
         vkdb_atomic(VKDB_MAIN, [&] {
@@ -439,9 +374,8 @@ int on_set_motion_copy_info(const char *request)
     } else {
         take_source();
     }
-    std::string_view motion_table;
-    if (!json_member_text(o, "motionTable", &motion_table))
-        motion_table = field_text(record.motion_table);
+    const std::string_view motion_table =
+        body.has("motionTable") ? body.text("motionTable") : field_text(record.motion_table);
 
     CameraMotionMapCopy map_copy{};
     copy_text(map_copy.motion_table, motion_table);
@@ -454,112 +388,100 @@ int on_set_motion_copy_info(const char *request)
     CameraMotionSchedule camera_schedule = whole_week_camera_schedule(0);
     camera_schedule.target_count = copy_mask_channels(mask, camera_schedule.targets);
 
-    send_motion_batch_log(mask);
-    cgi_send_notice(REQ_CAMERA_MOTION_MAP_COPY, &map_copy, sizeof map_copy);
-    cgi_send_notice(REQ_MOTION_COPIED, &mask, sizeof mask);
-    cgi_send_notice(REQ_CAMERA_MOTION_SWITCH, &camera_switch, sizeof camera_switch);
+    kit_batch_log(k_motion_log, mask);
+    kit_notice(REQ_CAMERA_MOTION_MAP_COPY, map_copy);
+    kit_notice(REQ_MOTION_COPIED, mask);
+    kit_notice(REQ_CAMERA_MOTION_SWITCH, camera_switch);
     if (record.enable_ms == 1)
-        cgi_send_notice(REQ_CAMERA_MOTION_SCHEDULE_COPY, &camera_schedule, sizeof camera_schedule);
-    answer_ok();
+        kit_notice(REQ_CAMERA_MOTION_SCHEDULE_COPY, camera_schedule);
+    kit_answer_ok();
     return 0;
 }
 
 int on_set_motion_schedule_info(const char *request)
 {
-    JsonPtr object = json_parse_object(request);
+    JsonRequest body;
     int channel = -1;
-    if (!object || !stored_motion_channel(object.get(), &channel))
+    if (!read_stored_motion_request(request, body, &channel))
         return 0;
+    json_object *object = body.get();
     const MotionRecord record = update_motion(channel, [&](MotionRecord &r) {
-        update_event_action_fields(&r, k_motion_map, object.get(), k_motion_schedule_info_keys);
+        update_event_action_fields(&r, k_motion_map, object, k_motion_schedule_info_keys);
     });
     notify_motion_changed(channel);
-    store_schedule_member(object.get(), channel, write_motion_schedule);
+    store_schedule_member(object, channel, write_motion_schedule);
     notify_motion_changed(channel);
     send_camera_motion_switch(channel, record.enable_ms);
-    answer_ok();
+    kit_answer_ok();
     return 0;
 }
 
 int on_set_motion_trigger_info(const char *request)
 {
-    JsonPtr object = json_parse_object(request);
+    JsonRequest body;
     int channel = -1;
-    if (!object || !stored_motion_channel(object.get(), &channel))
+    if (!read_stored_motion_request(request, body, &channel))
         return 0;
     update_motion(channel, [&](MotionRecord &r) {
-        update_event_action_fields(&r, k_motion_map, object.get(), k_motion_trigger_info_keys);
+        update_event_action_fields(&r, k_motion_map, body.get(), k_motion_trigger_info_keys);
     });
     notify_motion_changed(channel);
     send_motion_log(channel);
-    answer_ok();
+    kit_answer_ok();
     return 0;
 }
 
 int on_set_motion_event_actions(const char *request)
 {
-    JsonPtr object = json_parse_object(request);
-    int channel = -1;
-    if (!object || !channel_member(object.get(), "chnid", &channel)) {
-        cgi_error_to_webserver(CGI_JSON);
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    }
-    store_event_actions(k_motion_action_family, k_kind_motion, channel, object.get());
+    const int channel = body.int_of("chnid");
+    store_event_actions(k_motion_action_family, k_kind_motion, channel, body.get());
     notify_motion_changed(channel);
-    answer_ok();
+    kit_answer_ok();
     return 0;
 }
 
 int on_set_motion_email_info(const char *request)
 {
-    JsonPtr object = json_parse_object(request);
-    if (!object)
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    json_object *o = object.get();
-    int channel = -1;
-    if (!channel_member(o, "camId", &channel)) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return 0;
-    }
+    const int channel = body.int_of("camId");
     // The record and the e-mail schedule in one transaction.
     vkdb_atomic(VKDB_MAIN, [&] {
         update_motion(channel, [&](MotionRecord &r) {
-            r.email_enable = json_member_int_or(o, "enable", r.email_enable);
-            r.email_interval = json_member_int_or(o, "interval", r.email_interval);
+            r.email_enable = body.int_or("enable", r.email_enable);
+            r.email_interval = body.int_or("interval", r.email_interval);
         });
-        store_schedule_member(o, channel, write_motion_email_schedule);
+        store_schedule_member(body.get(), channel, write_motion_email_schedule);
         return true;
     });
     notify_motion_changed(channel);
-    answer_ok();
+    kit_answer_ok();
     return 0;
 }
 
 int on_set_motion_trigger_type(const char *request)
 {
-    JsonPtr object = json_parse_object(request);
-    if (!object)
+    JsonRequest body;
+    if (!kit_read_json(request, body))
         return 0;
-    json_object *o = object.get();
-    int channel = -1;
-    if (!channel_member(o, "camId", &channel)) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return 0;
-    }
-    const int type = json_member_int_or(o, "type", 0);
+    const int channel = body.int_of("camId");
+    const int type = body.int_or("type", 0);
     update_motion(channel, [&](MotionRecord &r) {
-        std::string_view text;
-        if (type == 1 && json_member_text(o, "triChannels", &text)) {
+        if (type == 1 && body.has("triChannels")) {
             // Only the trigger mask follows the text; the stored string stays as it was.
             char cut[sizeof r.tri_channels] = {};
-            copy_text(cut, text);
+            copy_text(cut, body.text("triChannels"));
             r.tri_channel_mask = get_trigger_channel_mask(cut);
         } else if (type == 2) {
-            r.tri_alarms = json_member_int_or(o, "triAlarms", r.tri_alarms);
+            r.tri_alarms = body.int_or("triAlarms", r.tri_alarms);
         }
     });
     notify_motion_changed(channel);
     send_motion_log(channel);
-    answer_ok();
+    kit_answer_ok();
     return 0;
 }

@@ -1,49 +1,161 @@
-// Video and events module: request table, response callback and registration. Its handler
-// families live beside this file: motion.cpp (motion detection and its event actions, through the
+// Video and events module: one request row per code and the registration. Its handler families
+// live beside this file: motion.cpp (motion detection and its event actions, through the
 // event-action set of common/event_actions.h that every event family shares) and ptz_actions.cpp
 // (the PTZ action entries of every event type). The module's records are in motion_records.h.
 #include <array>
 
+#include "kit.h"
 #include "request_row.h"
-#include "ipc.h"
 #include "motion_records.h"
 #include "video.h"
 
 namespace {
+
+constexpr int32_t k_last_channel = EVENT_CHANNELS - 1;
+constexpr MemberSpec k_chnid_member[] = {{"chnid", MemberType::Int, 0, k_last_channel, Required}};
+// The schedule writes: {"camId", "schedule"}.
+constexpr MemberSpec k_schedule_members[] = {
+    {"camId", MemberType::Int, 0, k_last_channel, Required},
+    {"schedule", MemberType::Array},
+};
+constexpr MemberSpec k_motion_settings_members[] = {
+    {"camId", MemberType::Int, 0, k_last_channel, Required},
+    {"enable", MemberType::Int, 0, 2, Required},
+    {"sensitivity", MemberType::Int, 0, INT32_MAX, Required},
+    {"triAlarms", MemberType::Int, 0, INT32_MAX, Required},
+    {"interval", MemberType::Int, 0, INT32_MAX, Required},
+    {"triChannels", MemberType::Text, INT32_MIN, INT32_MAX, Required},
+    {"motionTable", MemberType::Text, INT32_MIN, INT32_MAX, Required},
+    {"enableMS", MemberType::Int, INT32_MIN, INT32_MAX, Required},
+};
+constexpr MemberSpec k_motion_copy_members[] = {
+    {"chnid", MemberType::Int, 0, k_last_channel, Required},
+    {"dialog", MemberType::Object},
+    {"enableMS", MemberType::Int},
+    {"sensitivity", MemberType::Int},
+    {"motionTable", MemberType::Text},
+    {"copyChn", MemberType::Array},
+    {"copyCnt", MemberType::Int},
+};
+constexpr MemberSpec k_motion_schedule_info_members[] = {
+    {"camId", MemberType::Int, 0, k_last_channel, Required},
+    {"sensitivity", MemberType::Int},
+    {"enableMS", MemberType::Int},
+    {"enable", MemberType::Int},
+    {"triAlarms", MemberType::Int},
+    {"interval", MemberType::Int},
+    {"schedule", MemberType::Array},
+};
+constexpr MemberSpec k_motion_trigger_info_members[] = {
+    {"camId", MemberType::Int, 0, k_last_channel, Required},
+    {"sensitivity", MemberType::Int},
+    {"triChannels", MemberType::Text},
+    {"triAlarms", MemberType::Int},
+    {"interval", MemberType::Int},
+    {"enableMS", MemberType::Int},
+};
+constexpr MemberSpec k_motion_email_members[] = {
+    {"camId", MemberType::Int, 0, k_last_channel, Required},
+    {"enable", MemberType::Int},
+    {"interval", MemberType::Int},
+    {"schedule", MemberType::Array},
+};
+constexpr MemberSpec k_motion_trigger_type_members[] = {
+    {"camId", MemberType::Int, 0, k_last_channel, Required},
+    {"type", MemberType::Int},
+    {"triChannels", MemberType::Text},
+    {"triAlarms", MemberType::Int},
+};
+constexpr MemberSpec k_motion_map_members[] = {{"id", MemberType::Int, 0, k_last_channel, Required}};
+
+// PTZ action entries: the event type and channel, then the entry.
+constexpr MemberSpec k_ptz_list_members[] = {
+    {"type", MemberType::Int, INT32_MIN, INT32_MAX, Required},
+    {"chn_id", MemberType::Int, 0, k_last_channel, Required},
+};
+constexpr MemberSpec k_ptz_entry_members[] = {
+    {"acto_ptz_channel", MemberType::Int}, {"acto_ptz_type", MemberType::Int},
+    {"acto_ptz_preset", MemberType::Int},  {"acto_ptz_patrol", MemberType::Int},
+    {"acto_ptz_pattern", MemberType::Int},
+};
+constexpr MemberSpec k_ptz_old_channel_member[] = {{"old_chn_id", MemberType::Int}};
+constexpr MemberSpec k_ptz_delete_member[] = {{"acto_ptz_channel", MemberType::Int, 0, INT32_MAX, Required}};
+constexpr MemberSpec k_ptz_channels_member[] = {{"ptzChannel", MemberType::Array}};
+constexpr auto k_ptz_add_members = join_members(k_ptz_list_members, k_ptz_entry_members);
+constexpr auto k_ptz_update_members = join_members(k_ptz_list_members, k_ptz_entry_members, k_ptz_old_channel_member);
+constexpr auto k_ptz_delete_members = join_members(k_ptz_list_members, k_ptz_delete_member);
+constexpr auto k_ptz_delete_list_members = join_members(k_ptz_list_members, k_ptz_channels_member);
+
+// Every code here needs the event right. The set codes answer "OK"; a change is announced to the
+// core daemon with the channel's settings-changed notice (1403).
+constexpr Right R = Right::Event;
+constexpr ErrorAnswer TextError = ErrorAnswer::Text;
+constexpr ErrorAnswer JsonError = ErrorAnswer::Json;
+constexpr DaemonExchange k_motion_changed{.request = REQ_MOTION_CHANGED};
+
 constexpr RequestRow k_video_rows[] = {
-    {.code = "/6010", HANDLER(on_get_motion_info)},
-    {.code = "/6011", HANDLER(on_get_motion_audible_schedule)},
-    {.code = "/6012", HANDLER(on_set_motion_info)},
-    {.code = "/6013", HANDLER(on_set_motion_schedule)},
-    {.code = "/6098", HANDLER(on_get_motion_map)},
-    {.code = "/6112", HANDLER(on_set_motion_copy_info)},
-    {.code = "/6113", HANDLER(on_set_motion_schedule_info)},
-    {.code = "/6114", HANDLER(on_set_motion_trigger_info)},
-    {.code = "/6117", HANDLER(on_set_motion_event_actions)},
-    {.code = "/6118", HANDLER(on_set_motion_email_info)},
-    {.code = "/6119", HANDLER(on_set_motion_trigger_type)},
-    {.code = "/6120", HANDLER(on_get_motion_email_schedule)},
-    {.code = "/6152", HANDLER(on_set_motion_effective_schedule)},
-    {.code = "/6153", HANDLER(on_get_motion_effective_schedule)},
-    {.code = "/6158", HANDLER(on_get_motion_ptz_schedule)},
-    {.code = "/6159", HANDLER(on_set_motion_ptz_schedule)},
-    {.code = "/6160", HANDLER(on_set_ptz_action_add)},
-    {.code = "/6161", HANDLER(on_get_ptz_action_list)},
-    {.code = "/6162", HANDLER(on_set_ptz_action_delete)},
-    {.code = "/6163", HANDLER(on_set_ptz_action_update)},
-    {.code = "/6164", HANDLER(on_set_ptz_action_delete_list)},
+    // Motion detection and its event actions (motion.cpp).
+    {.code = "/6010", HANDLER(on_get_motion_info), .intake = Intake::Json, .members = k_chnid_member, .right = R,
+     .answer = Answer::Json, .bad_body = JsonError, .refused = JsonError,
+     .description = "read a channel's motion settings, schedules and actions"},
+    {.code = "/6011", HANDLER(on_get_motion_audible_schedule), .intake = Intake::Number, .right = R,
+     .answer = Answer::Json, .description = "read a channel's motion audible schedule"},
+    {.code = "/6012", HANDLER(on_set_motion_info), .intake = Intake::Json, .members = k_motion_settings_members,
+     .right = R, .answer = Answer::Text, .daemon = k_motion_changed,
+     .description = "store a channel's whole motion record and set up its camera"},
+    {.code = "/6013", HANDLER(on_set_motion_schedule), .intake = Intake::Json, .members = k_schedule_members,
+     .right = R, .answer = Answer::Text, .daemon = k_motion_changed,
+     .description = "store a channel's motion schedule"},
+    {.code = "/6098", HANDLER(on_get_motion_map), .intake = Intake::Json, .members = k_motion_map_members,
+     .right = R, .answer = Answer::Json, .no_answer = TextError,
+     .daemon = {REQ_CAMERA_MOTION_MAP_GET, RSP_CAMERA_MOTION_MAP_GET, sizeof(CameraMotionMap)},
+     .builder = on_get_motion_map_cb, .description = "read the camera's motion grid"},
+    {.code = "/6112", HANDLER(on_set_motion_copy_info), .intake = Intake::Json, .members = k_motion_copy_members,
+     .right = R, .answer = Answer::Text, .daemon = k_motion_changed,
+     .description = "store a channel's motion grid and actions and copy them to other channels"},
+    {.code = "/6113", HANDLER(on_set_motion_schedule_info), .intake = Intake::Json,
+     .members = k_motion_schedule_info_members, .right = R, .answer = Answer::Text, .daemon = k_motion_changed,
+     .description = "store a stored channel's motion settings and schedule"},
+    {.code = "/6114", HANDLER(on_set_motion_trigger_info), .intake = Intake::Json,
+     .members = k_motion_trigger_info_members, .right = R, .answer = Answer::Text, .daemon = k_motion_changed,
+     .description = "store a stored channel's motion trigger settings"},
+    {.code = "/6117", HANDLER(on_set_motion_event_actions), .intake = Intake::Json, .members = k_chnid_member,
+     .right = R, .answer = Answer::Text, .bad_body = JsonError, .refused = JsonError, .daemon = k_motion_changed,
+     .description = "store the actions of a channel's motion events"},
+    {.code = "/6118", HANDLER(on_set_motion_email_info), .intake = Intake::Json, .members = k_motion_email_members,
+     .right = R, .answer = Answer::Text, .refused = TextError, .daemon = k_motion_changed,
+     .description = "store a channel's motion e-mail action and schedule"},
+    {.code = "/6119", HANDLER(on_set_motion_trigger_type), .intake = Intake::Json,
+     .members = k_motion_trigger_type_members, .right = R, .answer = Answer::Text, .refused = TextError,
+     .daemon = k_motion_changed, .description = "store a channel's trigger channels (type 1) or alarm outputs (type 2)"},
+    {.code = "/6120", HANDLER(on_get_motion_email_schedule), .intake = Intake::Number, .right = R,
+     .answer = Answer::Json, .description = "read a channel's motion e-mail schedule"},
+    {.code = "/6152", HANDLER(on_set_motion_effective_schedule), .intake = Intake::Json, .members = k_schedule_members,
+     .right = R, .answer = Answer::Text, .refused = TextError, .daemon = k_motion_changed,
+     .description = "store a channel's motion effective schedule"},
+    {.code = "/6153", HANDLER(on_get_motion_effective_schedule), .intake = Intake::Number, .right = R,
+     .answer = Answer::Json, .description = "read a channel's motion effective schedule"},
+    {.code = "/6158", HANDLER(on_get_motion_ptz_schedule), .intake = Intake::Number, .right = R,
+     .answer = Answer::Json, .description = "read a channel's motion PTZ schedule"},
+    {.code = "/6159", HANDLER(on_set_motion_ptz_schedule), .intake = Intake::Json, .members = k_schedule_members,
+     .right = R, .answer = Answer::Text, .refused = TextError, .daemon = k_motion_changed,
+     .description = "store a channel's motion PTZ schedule"},
+
+    // PTZ action entries of any event type (ptz_actions.cpp).
+    {.code = "/6160", HANDLER(on_set_ptz_action_add), .intake = Intake::Json, .members = k_ptz_add_members,
+     .right = R, .answer = Answer::Text, .refused = TextError, .description = "add a PTZ action entry"},
+    {.code = "/6161", HANDLER(on_get_ptz_action_list), .intake = Intake::Json, .members = k_ptz_list_members,
+     .right = R, .answer = Answer::Json, .refused = TextError,
+     .description = "list the PTZ action entries of an event type and channel"},
+    {.code = "/6162", HANDLER(on_set_ptz_action_delete), .intake = Intake::Json, .members = k_ptz_delete_members,
+     .right = R, .answer = Answer::Text, .refused = TextError, .description = "delete a PTZ action entry"},
+    {.code = "/6163", HANDLER(on_set_ptz_action_update), .intake = Intake::Json, .members = k_ptz_update_members,
+     .right = R, .answer = Answer::Text, .refused = TextError, .description = "change a PTZ action entry"},
+    {.code = "/6164", HANDLER(on_set_ptz_action_delete_list), .intake = Intake::Json,
+     .members = k_ptz_delete_list_members, .right = R, .answer = Answer::Text, .refused = TextError,
+     .description = "delete several PTZ action entries"},
 };
 
-// The camera grid answer is read even when the daemon sends less than one record: the exchange
-// pads it with zeros.
-constexpr IpcAnswer k_video_answers[] = {
-    {RSP_CAMERA_MOTION_MAP_GET, sizeof(CameraMotionMap), on_get_motion_map_cb},
-};
 } // namespace
-
-int on_video_ipc_callback(void *, const uint32_t *header, const void *payload)
-{
-    return ipc_dispatch_answer(k_video_answers, ipc_table_size(k_video_answers), header, payload);
-}
 
 WEBCGI_MODULE(video, k_video_rows)

@@ -1,9 +1,8 @@
-// The video and events module's response callback and the handlers of its families, for the
-// request table in video.cpp.
+// The handlers of the video and events module's families, for the request rows in video.cpp.
 #pragma once
 #include <cstdint>
 
-int on_video_ipc_callback(void *context, const uint32_t *header, const void *payload);
+#include "request_row.h"
 
 // Motion detection (motion.cpp).
 int on_get_motion_info(const char *request);               // /6010
@@ -26,7 +25,7 @@ int on_set_motion_ptz_schedule(const char *request);       // /6159
 struct json_object;
 int save_motion_dialog_data(json_object *dialog);
 // Answer builder of 8206 (the camera's motion grid).
-int on_get_motion_map_cb(int count, const void *payload);
+bool on_get_motion_map_cb(const DaemonAnswer &answer);
 
 // PTZ action entries of any event type (ptz_actions.cpp).
 int on_set_ptz_action_add(const char *request);            // /6160
