@@ -515,7 +515,7 @@ TEST_F(Vkdb, AtomicWorkCommitsTogetherOrNotAtAll)
               0);
     ChannelRecord got{};
     ASSERT_EQ(vkdb_read(db(), k_channel_kind, 9, &got), 0);
-    EXPECT_EQ(got.value, 99);
+    EXPECT_EQ(int64_t{got.value}, 99); // a packed field: compared by value, not bound by reference
 }
 
 TEST_F(Vkdb, ReadsLeaveTheFilesAsTheyWereAndCreateNothing)

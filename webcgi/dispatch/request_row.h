@@ -168,7 +168,7 @@ constexpr size_t code_length(const char *code)
 template <size_t N> constexpr bool rows_are_valid(const RequestRow (&rows)[N])
 {
     for (size_t i = 0; i < N; ++i) {
-        if (rows[i].code == nullptr || rows[i].handler == nullptr || code_length(rows[i].code) > 7)
+        if (rows[i].code == nullptr || code_length(rows[i].code) > 7)
             return false;
         for (size_t j = i + 1; j < N; ++j)
             if (same_code_text(rows[i].code, rows[j].code))
