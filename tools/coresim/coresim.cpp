@@ -7,6 +7,7 @@
 #include "coresim.h"
 #include "registry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -194,11 +195,10 @@ void serve(int fd, const VkMessage &m)
     auto handlers = g_registry.find(id);
     const int record_size = handlers != g_registry.end() ? handlers->second.record_size : 0;
     for (auto &[response_id, payload] : req.replies) {
-        // An answer whose size the awaiting code cannot read as whole records is a model fault.
-        if (record_size > 0 && response_id == req.response_id &&
-            (payload.empty() || payload.size() % static_cast<size_t>(record_size) != 0))
-            std::fprintf(stderr, "coresim: answer %d of %zu bytes is no whole number of %d-byte records\n",
-                         response_id, payload.size(), record_size);
+        // An answer shorter than one of the records the awaiting code reads is a model fault.
+        if (record_size > 0 && response_id == req.response_id && payload.size() < static_cast<size_t>(record_size))
+            std::fprintf(stderr, "coresim: answer %d of %zu bytes holds no %d-byte record\n", response_id,
+                         payload.size(), record_size);
         send(fd, response_id, payload);
     }
 }
@@ -221,10 +221,10 @@ int dump(const std::string &socket_path)
         return 0;
     }
     send(fd, CORESIM_DUMP_REQUEST, "");
-    constexpr int k_wait_ms = 5000;
+    const int wait_ms = static_cast<int>(std::max(1L, 5000 / nvr_time_scale()));
     pollfd p{fd, POLLIN, 0};
     VkMessage m;
-    const bool answered = poll(&p, 1, k_wait_ms) == 1 && vksock_read_message(fd, m) == 1 &&
+    const bool answered = poll(&p, 1, wait_ms) == 1 && vksock_read_message(fd, m) == 1 &&
                           static_cast<int>(m.header[3]) == CORESIM_DUMP_RESPONSE;
     close(fd);
     if (!answered) {
@@ -329,15 +329,20 @@ int main(int argc, char **argv)
                 continue;
             break;
         }
-        for (size_t i = fds.size(); i-- > 1;) {
+        // Clients in the order they connected: what one page sent before the next page asks is
+        // in the model when that page's request is served.
+        std::vector<size_t> ended;
+        for (size_t i = 1; i < fds.size(); ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             VkMessage m;
             if (vksock_read_message(clients[i - 1], m) == 1)
                 serve(clients[i - 1], m);
             else
-                drop(i - 1);
+                ended.push_back(i - 1);
         }
+        for (auto i = ended.rbegin(); i != ended.rend(); ++i)
+            drop(*i);
         if (fds[0].revents & POLLIN) {
             int c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (c >= 0)
