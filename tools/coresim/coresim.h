@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "model/model.h"
+#include "model.h"
 
 struct CoreRequest {
     int request_id;
