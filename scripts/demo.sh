@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The demo: installs what is missing, builds, makes a fresh sandbox root, starts the core daemon
 # simulator (recorder mode) and lighttpd on 127.0.0.1:8080 serving build/bin/webcgi, prints a few
-# requests to try, and stops both on Ctrl-C.
+# requests to try, and stops both on Ctrl-C. Before that it shows, with curl, that the pages share one
+# recorder model: a disk formatted, a network disk added and a motion setting saved are what the
+# other pages read afterwards, and `coresim --dump` prints the model.
 #
 # Usage: scripts/demo.sh [SANDBOX_DIR]      (default ./demo-root; an old sandbox there is replaced)
 # Environment: NVR_DEMO_BUILD_DIR  build directory (default build), NVR_DEMO_PORT (default 8080).
@@ -104,6 +106,31 @@ done
 (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || die "lighttpd does not answer on 127.0.0.1:$port"
 
 url="http://127.0.0.1:$port/cgi-bin/webcgi"
+jar="$root/var/run/demo-cookies"
+json_post() { curl -s -b "$jar" -c "$jar" -X POST -H 'Content-Type: application/json' -d "$2" "$url/$1"; echo; }
+get() { curl -s -b "$jar" -c "$jar" "$url/$1${2:+?$2}"; echo; }
+disk_of() { grep -o "{ \"portId\": $1, \"vendorName\": \"[^\"]*\"\\|\"totalSize\": [0-9]*, \"usedSize\": [0-9]*" | head -2 | tr '\n' ' '; echo; }
+
+# 6. One recorder model behind every page: a change made through one page is what the others read.
+echo
+echo "== sign in as admin (the session cookie goes into $jar)"
+json_post 1000 '{"userName":"admin","md5":"21232f297a57a5a743894a0e4a801fc3"}' | cut -c1-100
+echo "== disk 1 in the disk list (/6100) before and after formatting it (/6102)"
+get 6100 | disk_of 1
+get 6102 1
+get 6100 | disk_of 1
+echo "== format progress (/6227): a long task on coresim's clock"
+get 6227
+echo "== a network disk added on port 9 (/6201), then in the disk list"
+json_post 6201 '{"num":1,"type":3,"port":[9],"vendor":["nas"],"address":["192.168.1.50"],"directory":["nvr"],"userName":[""],"password":[""]}'
+get 6100 | grep -o '{ "portId": 9, [^}]*"directory": "[^"]*"'
+echo "== a motion setting saved for channel 2 (/6012), then the camera's grid (/6098)"
+json_post 6012 '{"camId":2,"enable":1,"sensitivity":6,"triChannels":"1","triAlarms":0,"interval":5,"motionTable":"ffff0000ffff","enableMS":1}'
+json_post 6098 '{"id":2}'
+echo "== the model as coresim holds it: coresim --root $root --dump > $root/var/log/model.json"
+"$bin/coresim" --root "$root" --dump >"$root/var/log/model.json"
+grep -A4 '"sessions"' "$root/var/log/model.json" | tr -s ' \n' ' '; echo
+
 cat <<EOF
 
 The recorder back end runs:
@@ -113,17 +140,17 @@ The recorder back end runs:
   webcgi debug   $root/mnt/nand/cgi_log.txt
 
 Try (in another terminal):
-  # disk list
-  curl -s $url/6100
   # sign in as the seeded administrator (the password travels as its MD5 digest)
-  curl -s -X POST -H 'Content-Type: application/json' \\
+  curl -s -c cookies -X POST -H 'Content-Type: application/json' \\
        -d '{"userName":"admin","md5":"21232f297a57a5a743894a0e4a801fc3"}' $url/1000
-  # add a network (NFS) disk on port 9
-  curl -s -X POST -H 'Content-Type: application/json' \\
-       -d '{"num":1,"type":3,"port":[9],"vendor":["nas"],"address":["192.168.1.50"],"directory":["/export/nvr"],"userName":[""],"password":[""]}' \\
+  # disk list
+  curl -s -b cookies $url/6100
+  # add a network (NFS) disk on port 11
+  curl -s -b cookies -X POST -H 'Content-Type: application/json' \\
+       -d '{"num":1,"type":3,"port":[11],"vendor":["nas"],"address":["192.168.1.51"],"directory":["rec"],"userName":[""],"password":[""]}' \\
        $url/6201
-  # the disk list again, now with the network disk
-  curl -s $url/6100
+  # what the core daemon simulator holds now (disks, channels, sessions, log, tasks ...)
+  $bin/coresim --root $root --dump
 
 The fresh sandbox has one account: administrator "admin" with password "admin".
 Change that password before the recorder leaves a test network.

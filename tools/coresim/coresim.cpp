@@ -1,11 +1,13 @@
-// coresim --root DIR [--replay FILE] [--log FILE] [--webcgi PROGRAM]: the core daemon simulator
-// (see coresim.h).
+// coresim --root DIR [--replay FILE] [--log FILE] [--webcgi PROGRAM] | --root DIR --dump: the core
+// daemon simulator (see coresim.h).
 //
 // One thread, one poll loop over the listening socket and the connected clients. Every message
 // received is logged (when --log is given) before it is answered. On SIGTERM or SIGINT the loop
 // reads what the clients have already sent, then removes the socket and exits.
 #include "coresim.h"
+#include "registry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,8 +19,8 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
-#include <json-c/json.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -27,26 +29,6 @@
 #include "vksocket/vksocket.h"
 
 namespace {
-
-std::map<int, CoreHandler> &handlers()
-{
-    static std::map<int, CoreHandler> table;
-    return table;
-}
-// Request ids that two families registered: a fault of the program, reported at start.
-std::vector<int> &duplicate_handlers()
-{
-    static std::vector<int> ids;
-    return ids;
-}
-
-// What webcgi awaits, by daemon request id: from the rows of `webcgi --catalogue`.
-struct AwaitedAnswer {
-    std::string code;
-    int response_id;
-    int record_size;
-};
-std::map<int, AwaitedAnswer> g_awaited;
 
 // The catalogue text printed by `program --catalogue` (empty when it cannot run).
 std::string read_catalogue(const std::string &program)
@@ -80,31 +62,9 @@ std::string read_catalogue(const std::string &program)
     return text;
 }
 
-int member_int(json_object *object, const char *key)
+bool load_catalogue(const std::string &program, std::vector<CatalogueRow> &rows)
 {
-    json_object *value = nullptr;
-    return json_object_object_get_ex(object, key, &value) ? json_object_get_int(value) : 0;
-}
-
-bool load_catalogue(const std::string &program)
-{
-    const std::string text = read_catalogue(program);
-    json_object *rows = text.empty() ? nullptr : json_tokener_parse(text.c_str());
-    if (!json_object_is_type(rows, json_type_array)) {
-        json_object_put(rows);
-        return false;
-    }
-    for (size_t i = 0; i < json_object_array_length(rows); ++i) {
-        json_object *row = json_object_array_get_idx(rows, i);
-        const int request = member_int(row, "request");
-        const int response = member_int(row, "response");
-        json_object *code = nullptr;
-        json_object_object_get_ex(row, "code", &code);
-        if (request != 0 && response != 0)
-            g_awaited.emplace(request, AwaitedAnswer{json_object_get_string(code), response, member_int(row, "recordSize")});
-    }
-    json_object_put(rows);
-    return true;
+    return parse_catalogue(read_catalogue(program), rows);
 }
 
 // The webcgi beside this program.
@@ -200,6 +160,20 @@ void log_message(int id, const std::string &payload)
 
 uint32_t g_sequence = 0;
 
+// Recorder mode: the model and the handlers over it.
+RecorderModel g_model;
+Registry g_registry;
+
+// A coresim-private message: the model as JSON text (see --dump). No recorder request uses ids
+// this high.
+constexpr int CORESIM_DUMP_REQUEST = 99001;
+constexpr int CORESIM_DUMP_RESPONSE = CORESIM_DUMP_REQUEST + VKSOCK_RESPONSE_OFFSET;
+
+void send(int fd, int id, const std::string &payload)
+{
+    vksock_write_message(fd, id, payload.data(), static_cast<uint32_t>(payload.size()), ++g_sequence);
+}
+
 void serve(int fd, const VkMessage &m)
 {
     const int id = static_cast<int>(m.header[3]);
@@ -209,52 +183,79 @@ void serve(int fd, const VkMessage &m)
         if (it == g_replay.end())
             return;
         for (const ReplayAnswer &a : it->second)
-            vksock_write_message(fd, a.response_id, a.payload.data(), static_cast<uint32_t>(a.payload.size()), ++g_sequence);
+            send(fd, a.response_id, a.payload);
         return;
     }
-    auto it = handlers().find(id);
-    if (it == handlers().end())
+    if (id == CORESIM_DUMP_REQUEST) {
+        send(fd, CORESIM_DUMP_RESPONSE, model_json(g_model));
         return;
-    CoreRequest req{id, m.payload, {}};
-    it->second(req);
+    }
+    CoreRequest req{id, id + VKSOCK_RESPONSE_OFFSET, m.payload, {}};
+    dispatch_request(g_registry, g_model, req);
+    auto handlers = g_registry.find(id);
+    const int record_size = handlers != g_registry.end() ? handlers->second.record_size : 0;
     for (auto &[response_id, payload] : req.replies) {
-        // An answer whose size the awaiting code cannot read as whole records is a model fault.
-        auto awaited = g_awaited.find(id);
-        if (awaited != g_awaited.end() && awaited->second.response_id == response_id &&
-            awaited->second.record_size > 0 && payload.size() % static_cast<size_t>(awaited->second.record_size) != 0)
-            std::fprintf(stderr, "coresim: answer %d of %zu bytes is no whole number of %d-byte records (%s)\n",
-                         response_id, payload.size(), awaited->second.record_size, awaited->second.code.c_str());
-        vksock_write_message(fd, response_id, payload.data(), static_cast<uint32_t>(payload.size()), ++g_sequence);
+        // An answer shorter than one of the records the awaiting code reads is a model fault.
+        if (record_size > 0 && response_id == req.response_id && payload.size() < static_cast<size_t>(record_size))
+            std::fprintf(stderr, "coresim: answer %d of %zu bytes holds no %d-byte record\n", response_id,
+                         payload.size(), record_size);
+        send(fd, response_id, payload);
     }
+}
+
+// --dump: asks the coresim serving the socket for its model; when none listens, seeds one from
+// the database and prints that. 0, or 1 when a coresim listens but does not answer (replay mode).
+int dump(const std::string &socket_path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const bool fits = socket_path.size() < sizeof address.sun_path;
+    if (fits)
+        std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    if (fd < 0 || !fits || connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        if (fd >= 0)
+            close(fd);
+        seed_model(g_model, nvr_time_scale());
+        std::fputs(model_json(g_model).c_str(), stdout);
+        return 0;
+    }
+    send(fd, CORESIM_DUMP_REQUEST, "");
+    const int wait_ms = static_cast<int>(std::max(1L, 5000 / nvr_time_scale()));
+    pollfd p{fd, POLLIN, 0};
+    VkMessage m;
+    const bool answered = poll(&p, 1, wait_ms) == 1 && vksock_read_message(fd, m) == 1 &&
+                          static_cast<int>(m.header[3]) == CORESIM_DUMP_RESPONSE;
+    close(fd);
+    if (!answered) {
+        std::fprintf(stderr, "coresim: the coresim serving %s keeps no model (replay mode?)\n", socket_path.c_str());
+        return 1;
+    }
+    std::fputs(m.payload.c_str(), stdout);
+    return 0;
 }
 
 int usage()
 {
-    std::fprintf(stderr, "usage: coresim --root DIR [--replay FILE] [--log FILE] [--webcgi PROGRAM]\n");
+    std::fprintf(stderr, "usage: coresim --root DIR [--replay FILE] [--log FILE] [--webcgi PROGRAM]\n"
+                         "       coresim --root DIR --dump\n");
     return 2;
 }
 
 } // namespace
-
-void coresim_register(int request_id, CoreHandler handler)
-{
-    if (!handlers().emplace(request_id, handler).second)
-        duplicate_handlers().push_back(request_id);
-}
-
-int coresim_response_id(int request_id)
-{
-    auto it = g_awaited.find(request_id);
-    return it != g_awaited.end() ? it->second.response_id : request_id + VKSOCK_RESPONSE_OFFSET;
-}
 
 const std::string &coresim_root() { return g_root; }
 
 int main(int argc, char **argv)
 {
     std::string replay, log, webcgi = sibling_webcgi();
+    bool dump_model = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--dump") {
+            dump_model = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return usage();
         if (a == "--root")
@@ -270,18 +271,28 @@ int main(int argc, char **argv)
     }
     if (g_root.empty())
         return usage();
-    for (int id : duplicate_handlers())
-        std::fprintf(stderr, "coresim: two handlers for request %d\n", id);
-    if (!duplicate_handlers().empty())
-        return 1;
-    if (!load_catalogue(webcgi))
-        std::fprintf(stderr, "coresim: no request rows from %s --catalogue; answers go to request id + 5000\n",
-                     webcgi.c_str());
     setenv("NVR_ROOT", g_root.c_str(), 1);
+    const std::string path = nvr_path(VKSOCK_PATH);
+    if (dump_model)
+        return dump(path);
     if (!replay.empty()) {
         g_replay_mode = true;
         if (!load_replay(replay))
             return 1;
+    } else {
+        std::vector<CatalogueRow> rows;
+        if (!load_catalogue(webcgi, rows)) {
+            std::fprintf(stderr, "coresim: no request rows from %s --catalogue; recorder mode needs them\n", webcgi.c_str());
+            return 1;
+        }
+        const std::vector<std::string> faults = resolve_families(coresim_families(), rows, g_registry);
+        for (const std::string &fault : faults)
+            std::fprintf(stderr, "coresim: %s\n", fault.c_str());
+        if (!faults.empty())
+            return 1;
+        for (const std::string &code : unanswered_codes(g_registry, rows))
+            std::fprintf(stderr, "coresim: nothing answers the daemon request of %s\n", code.c_str());
+        seed_model(g_model, nvr_time_scale());
     }
     if (!log.empty()) {
         g_log = std::fopen(log.c_str(), "a");
@@ -296,7 +307,6 @@ int main(int argc, char **argv)
     sigaction(SIGINT, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    const std::string path = nvr_path(VKSOCK_PATH);
     int listener = vksock_server_listen(path);
     if (listener < 0) {
         std::fprintf(stderr, "coresim: cannot listen on %s: %s\n", path.c_str(), std::strerror(errno));
@@ -319,15 +329,20 @@ int main(int argc, char **argv)
                 continue;
             break;
         }
-        for (size_t i = fds.size(); i-- > 1;) {
+        // Clients in the order they connected: what one page sent before the next page asks is
+        // in the model when that page's request is served.
+        std::vector<size_t> ended;
+        for (size_t i = 1; i < fds.size(); ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             VkMessage m;
             if (vksock_read_message(clients[i - 1], m) == 1)
                 serve(clients[i - 1], m);
             else
-                drop(i - 1);
+                ended.push_back(i - 1);
         }
+        for (auto i = ended.rbegin(); i != ended.rend(); ++i)
+            drop(*i);
         if (fds[0].revents & POLLIN) {
             int c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (c >= 0)

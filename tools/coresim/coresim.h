@@ -1,46 +1,47 @@
 // coresim: the core daemon as a program of ours. It listens on the sandbox's "/var/run/vksocket"
-// and, in recorder mode, answers each request id with a family's handler. A handler family is
-// one file in families/ that registers its request ids with CORESIM_REQUEST; it keeps its own
-// model state in file-local variables (one coresim process serves a whole demo or test).
+// and, in recorder mode, serves every request with the handler families over one recorder model
+// (model/model.h). A family is one file in families/ with a table of what it handles:
 //
-//   static void on_disk_list(CoreRequest &req) { req.answer(records.data(), size); }
-//   CORESIM_REQUEST(3433, on_disk_list);
+//   constexpr FamilyHandler k_storage[] = {
+//       {Role::Answers, row("/6100"), on_disk_list},              // the request the row awaits
+//       {Role::Answers, request(REQ_HOT_SPARE_CLEAR), on_hot_spare}, // a request no row names
+//       {Role::Observes, request(REQ_MOTION_CHANGED), on_motion_changed},
+//   };
+//   CORESIM_FAMILY(storage, k_storage);
 //
-// What webcgi awaits for each request (the response id and the size of its records) comes from
-// webcgi's request rows: coresim reads `webcgi --catalogue` of the webcgi beside it (or the one
-// --webcgi names) at start, and answer() replies under the response id the row awaits. Two
-// handlers for one request id stop coresim at start.
+// A handler keyed by row("/6100") serves the daemon request of that code's request row; the row
+// also gives the response id and the record size webcgi awaits (coresim reads `webcgi
+// --catalogue` of the webcgi beside it, or the one --webcgi names, at start). A request id may
+// have one answering handler: a second one stops coresim at start, and so does a code without a
+// row or whose row sends no daemon request. A notice may have any number of observers; they run
+// in registration order after the answering handler, if any.
 //
-// A request with no handler is accepted and not answered (notices such as 3485 log records
-// are mostly of that kind; a family that keeps them registers a handler that stores and does not
-// reply). `--replay FILE` replaces every family by the script; `--log FILE` appends each message
-// received as "<request id> <payload hex or ->".
+// A request with neither is accepted and not answered. `--replay FILE` replaces every family by
+// the script; `--log FILE` appends each message received as "<request id> <payload hex or ->".
+// `--dump` prints the model of the coresim serving the root (or, when none runs, the model as
+// seeded from the root's database) as JSON.
 #pragma once
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
-// The response id webcgi awaits for `request_id`, from the request rows.
-int coresim_response_id(int request_id);
+#include "model.h"
 
 struct CoreRequest {
     int request_id;
+    int response_id; // what webcgi awaits: the row's response id, else request id + 5000
     std::string payload;
     std::vector<std::pair<int, std::string>> replies; // (response id, payload) sent in order
 
-    void reply(int response_id, const void *data, size_t size)
+    void reply(int id, const void *data, size_t size)
     {
-        replies.emplace_back(response_id, std::string(static_cast<const char *>(data), size));
+        replies.emplace_back(id, std::string(static_cast<const char *>(data), size));
     }
-    // Replies with the response the request's row awaits (request id + 5000 without a row).
-    void answer(const void *data, size_t size) { reply(coresim_response_id(request_id), data, size); }
+    void answer(const void *data, size_t size) { reply(response_id, data, size); }
     template <typename T> void answer_record(const T &record) { answer(&record, sizeof(T)); }
-    template <typename T> void reply_record(int response_id, const T &record)
-    {
-        reply(response_id, &record, sizeof(T));
-    }
     // Reads a T from the payload at `offset`; zero where the payload is shorter.
     template <typename T> T arg(size_t offset = 0) const
     {
@@ -51,17 +52,34 @@ struct CoreRequest {
     }
 };
 
-typedef void (*CoreHandler)(CoreRequest &request);
+typedef void (*CoreHandler)(RecorderModel &model, CoreRequest &request);
 
-void coresim_register(int request_id, CoreHandler handler);
-
-// The sandbox root coresim serves (for families that read the config database).
-const std::string &coresim_root();
-
-struct CoreRegistrar {
-    CoreRegistrar(int request_id, CoreHandler handler) { coresim_register(request_id, handler); }
+// A daemon request named by a request row's code, or by its id where no row names it.
+struct RequestKey {
+    const char *code;
+    int id;
 };
-#define CORESIM_CONCAT2(a, b) a##b
-#define CORESIM_CONCAT(a, b) CORESIM_CONCAT2(a, b)
-#define CORESIM_REQUEST(ID, HANDLER) \
-    static CoreRegistrar CORESIM_CONCAT(coresim_registrar_, __LINE__)(ID, HANDLER)
+constexpr RequestKey row(const char *code) { return {code, 0}; }
+constexpr RequestKey request(int id) { return {nullptr, id}; }
+
+enum class Role { Answers, Observes };
+
+struct FamilyHandler {
+    Role role;
+    RequestKey key;
+    CoreHandler handler;
+};
+
+struct CoreFamily {
+    const char *name;
+    std::span<const FamilyHandler> handlers;
+};
+void coresim_register_family(const CoreFamily *family);
+std::span<const CoreFamily *const> coresim_families();
+
+#define CORESIM_FAMILY(NAME, TABLE)                                                                  \
+    static const CoreFamily NAME##_family{#NAME, TABLE};                                             \
+    __attribute__((constructor)) static void NAME##_family_register() { coresim_register_family(&NAME##_family); }
+
+// The sandbox root coresim serves (for families that keep files there).
+const std::string &coresim_root();

@@ -1,285 +1,225 @@
-// Storage family of the simulated core daemon: a small disk model that answers every request of
-// the storage pages.
+// Storage family of the simulated core daemon: answers every request of the storage pages from
+// the model's disks (DiskArea: local disks on ports 1-4, a RAID 1 array 10 over ports 3 and 4,
+// the eSATA disk on port 17), its network disks (NasArea) and its long tasks.
 //
-// The recorder starts with two local disks (ports 1 and 2), two RAID member disks (3 and 4), one
-// RAID 1 array over them (id 10) and an eSATA disk (port 17, the export disk). Network disks come
-// and go with the add and delete requests: the pages store their config disk records first, and
-// the model mounts what it finds there (and, like the recorder, removes the records again when a
-// share is deleted). Formatting and the eSATA backup advance one step each time their progress is
-// asked for, so that a page polling them sees them finish.
-//
-// coresim serves one message at a time on one thread, so the model needs no lock.
+// Network disks come and go with the add and delete requests: the pages store their config disk
+// records first, and the model mounts what it finds there (and, like the recorder, removes the
+// records again when a share is deleted). A format, a RAID rebuild and the eSATA backup are long
+// tasks on the model's clock; their progress is what the clock says when a page asks.
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <map>
 #include <string>
 
 #include "coresim.h"
-#include "storage/storage_records.h"
 #include "bounded_text.h"
 
 namespace {
 
-constexpr uint64_t GiB = 1ull << 30;
 constexpr int32_t OK = 0;
 constexpr int32_t FAILED = -1;
-constexpr int32_t STATE_NORMAL = 1;
-constexpr int32_t TYPE_SATA = 0;
-constexpr int32_t TYPE_ESATA = 2;
-constexpr int ESATA_PORT = 17;
+constexpr int32_t BUSY = 1;
+// Requests the storage pages send that their rows do not name: 3424 (clear a hot spare) is the
+// second request of /6106, whose row names 3423; 3436 (rename a group) goes with /6210's 3442.
+constexpr int REQ_HOT_SPARE_CLEAR = 3424;
+constexpr int REQ_GROUP_RENAME = 3436;
 
-struct FormatTask {
-    int port = 0;
-    int percent = 100;
-    int type = 0;
-    bool running() const { return percent < 100; }
-};
+// Simulated seconds a long task takes.
+constexpr int FORMAT_SECONDS_PER_TB = 30;
+constexpr int REBUILD_SECONDS_PER_TB = 120;
+constexpr int BACKUP_SECONDS = 80;
 
-struct BackupTask {
-    bool running = false;
-    float percent = 0;
-    std::string last_time;
-};
-
-struct StorageModel {
-    std::map<int, DaemonDiskRecord> disks; // by port (RAID arrays by id)
-    RecycleModeRecord recycle{1, 0};
-    QuotaPayload quotas{};
-    FormatTask format;
-    BackupTask backup;
-};
-
-DaemonDiskRecord local_disk(int port, const char *vendor, uint64_t total, uint64_t used, int type = TYPE_SATA)
+int seconds_for(uint64_t bytes, int per_tb)
 {
-    DaemonDiskRecord disk{};
-    disk.port = port;
-    copy_text(disk.vendor, vendor);
-    disk.state = STATE_NORMAL;
-    disk.usable = 1;
-    disk.total_size = total;
-    disk.used_size = used;
-    disk.free_size = total - used;
-    disk.disk_type = type;
-    disk.property = 1;
-    return disk;
+    constexpr uint64_t TB = 1000000000000ull;
+    return static_cast<int>(std::max<uint64_t>(1, (bytes * static_cast<uint64_t>(per_tb) + TB - 1) / TB));
 }
 
-StorageModel make_model()
+DaemonDiskRecord *find_disk(RecorderModel &model, int port)
 {
-    StorageModel model;
-    auto add = [&](const DaemonDiskRecord &disk) { model.disks[disk.port] = disk; };
-    add(local_disk(1, "ST2000VX008-2E3164", 2000398934016ull, 612 * GiB));
-    add(local_disk(2, "WDC WD40PURZ-85TTDY0", 4000787030016ull, 1200 * GiB));
-    add(local_disk(3, "ST1000VX005-2EZ102", 1000204886016ull, 0));
-    add(local_disk(4, "ST1000VX005-2EZ102", 1000204886016ull, 0));
-    add(local_disk(ESATA_PORT, "TOSHIBA MQ04ABF100", 1000204886016ull, 40 * GiB, TYPE_ESATA));
-
-    DaemonDiskRecord raid = local_disk(10, "RAID1", 1000204886016ull, 80 * GiB, DISK_TYPE_RAID);
-    raid.raid_level = 1;
-    raid.raid_state = STATE_NORMAL;
-    raid.raid_progress = 100;
-    raid.raid_member_count = 2;
-    raid.raid_members[0] = 3;
-    raid.raid_members[1] = 4;
-    add(raid);
-
-    model.quotas.count = 4;
-    for (int channel = 0; channel < model.quotas.count; ++channel) {
-        QuotaEntry &entry = model.quotas.entries[channel];
-        entry.channel = static_cast<uint8_t>(channel);
-        entry.video_used = 10 * (channel + 1);
-        entry.picture_used = channel;
-    }
-    return model;
+    auto it = model.disks.disks.find(port);
+    return it != model.disks.disks.end() ? &it->second : nullptr;
 }
 
-bool mount_network_disk(int port);
-
-// Made on the first request, when the sandbox root is known; the shares configured in the
-// database are mounted as the recorder mounts them at start.
-StorageModel &model()
+bool is_local(const DaemonDiskRecord *disk)
 {
-    static bool made = false;
-    static StorageModel the_model;
-    if (!made) {
-        made = true;
-        the_model = make_model();
-        std::array<DiskConfigRecord, STORAGE_MAX_DISKS> configs{};
-        int count = 0;
-        read_disks(VKDB_MAIN, configs.data(), &count);
-        for (int i = 0; i < std::clamp(count, 0, STORAGE_MAX_DISKS); ++i)
-            if (configs[i].port >= 1 && configs[i].port <= STORAGE_MAX_DISKS)
-                mount_network_disk(configs[i].port);
-    }
-    return the_model;
+    return disk != nullptr && disk->disk_type != DISK_TYPE_RAID && !is_network_disk_type(disk->disk_type);
 }
-
-bool has_disk(int port) { return model().disks.count(port) != 0; }
 
 void reply_status(CoreRequest &request, int32_t status) { request.answer_record(status); }
 
 // The ports of a disk-list payload (3507, 3508), count kept within the payload.
 DiskListPayload disk_list(const CoreRequest &request)
 {
-    DiskListPayload list{};
-    std::memcpy(&list, request.payload.data(), std::min(sizeof(list), request.payload.size()));
+    DiskListPayload list = request.arg<DiskListPayload>();
     list.count = std::clamp(list.count, 0, STORAGE_MAX_LIST_PORTS);
     return list;
 }
 
-// Mounts (or remounts) the network disk configured on `port`; false when there is none.
-bool mount_network_disk(int port)
+void append(std::string &records, const DaemonDiskRecord &disk)
 {
-    DiskConfigRecord config{};
-    if (read_disk(VKDB_MAIN, &config, port) != 0 || config.enable != 1 || !is_network_disk_type(config.disk_type))
-        return false;
-    DaemonDiskRecord disk = local_disk(port, "", 8000 * GiB, 350 * GiB, config.disk_type);
-    copy_text(disk.vendor, field_text(config.vendor));
-    copy_text(disk.address, field_text(config.address));
-    copy_text(disk.directory, field_text(config.directory));
-    copy_text(disk.user_name, field_text(config.user_name));
-    copy_text(disk.password, field_text(config.password));
-    disk.group = config.group;
-    disk.property = config.property;
-    model().disks[port] = disk;
-    return true;
+    records.append(reinterpret_cast<const char *>(&disk), sizeof(disk));
 }
 
-void on_disk_list(CoreRequest &request)
+// Local disks and arrays (an array's progress is its rebuild's), then the network disks, by port.
+void on_disk_list(RecorderModel &model, CoreRequest &request)
 {
+    const int64_t now = model.clock.now();
     std::string records;
-    for (const auto &[port, disk] : model().disks)
-        records.append(reinterpret_cast<const char *>(&disk), sizeof(disk));
+    for (const auto &[port, stored] : model.disks.disks) {
+        DaemonDiskRecord disk = stored;
+        if (const LongTask *rebuild = model.tasks.latest(TaskKind::Rebuild, port))
+            disk.raid_progress = rebuild->percent(now);
+        append(records, disk);
+    }
+    for (const auto &[port, share] : model.nas.shares)
+        if (!model.disks.disks.count(port))
+            append(records, share);
     request.answer(records.data(), records.size());
 }
 
-void on_disk_settings(CoreRequest &request)
+void on_disk_settings(RecorderModel &model, CoreRequest &request)
 {
-    auto settings = request.arg<DiskSettingsPayload>();
-    auto it = model().disks.find(settings.port);
-    if (it == model().disks.end())
+    const auto settings = request.arg<DiskSettingsPayload>();
+    DaemonDiskRecord *disk = find_disk(model, settings.port);
+    if (disk == nullptr) {
+        auto share = model.nas.shares.find(settings.port);
+        disk = share != model.nas.shares.end() ? &share->second : nullptr;
+    }
+    if (disk == nullptr)
         return;
-    it->second.property = settings.property;
-    it->second.group = settings.group;
+    disk->property = settings.property;
+    disk->group = settings.group;
 }
 
-void on_format(CoreRequest &request)
+bool format_running(RecorderModel &model)
 {
-    int port = request.arg<int32_t>();
-    if (!has_disk(port) || model().disks[port].disk_type == DISK_TYPE_RAID) {
-        reply_status(request, FAILED);
-        return;
-    }
-    if (model().format.running()) {
-        reply_status(request, 1); // busy with another format
-        return;
-    }
-    model().format = FormatTask{port, 0, model().disks[port].disk_type};
-    DaemonDiskRecord &disk = model().disks[port];
+    const LongTask *format = model.tasks.latest(TaskKind::Format);
+    return format != nullptr && format->running(model.clock.now());
+}
+
+// Formatting empties the disk at once; the task shows its progress on the format page.
+int32_t start_format(RecorderModel &model, DaemonDiskRecord &disk)
+{
+    if (format_running(model))
+        return BUSY;
     disk.used_size = 0;
     disk.free_size = disk.total_size;
-    reply_status(request, OK);
+    model.tasks.start(TaskKind::Format, disk.port, model.clock.now(), seconds_for(disk.total_size, FORMAT_SECONDS_PER_TB));
+    return OK;
 }
 
-void on_format_info(CoreRequest &request)
+void on_format(RecorderModel &model, CoreRequest &request)
 {
-    FormatTask &task = model().format;
+    DaemonDiskRecord *disk = find_disk(model, request.arg<int32_t>());
+    reply_status(request, is_local(disk) ? start_format(model, *disk) : FAILED);
+}
+
+void on_esata_format(RecorderModel &model, CoreRequest &request)
+{
+    DaemonDiskRecord *disk = find_disk(model, request.arg<int32_t>());
+    const bool esata = disk != nullptr && disk->disk_type == DISK_TYPE_ESATA;
+    reply_status(request, esata && start_format(model, *disk) == OK ? OK : FAILED);
+}
+
+void on_format_info(RecorderModel &model, CoreRequest &request)
+{
     FormatInfoRecord info{};
-    if (task.running()) {
-        task.percent = std::min(100, task.percent + 25);
-        info.status = task.running() ? 1 : 0;
+    if (const LongTask *format = model.tasks.latest(TaskKind::Format)) {
+        const int64_t now = model.clock.now();
+        info.status = format->running(now) ? 1 : 0;
+        info.percent = static_cast<uint8_t>(format->percent(now));
+        info.port = static_cast<uint8_t>(format->target);
+        const DaemonDiskRecord *disk = find_disk(model, format->target);
+        info.type = disk != nullptr ? disk->disk_type : 0;
+    } else {
+        info.percent = 100;
     }
-    info.percent = static_cast<uint8_t>(task.percent);
-    info.port = static_cast<uint8_t>(task.port);
-    info.type = task.type;
     request.answer_record(info);
 }
 
-void on_smart(CoreRequest &request)
+void on_smart(RecorderModel &model, CoreRequest &request)
 {
-    int port = request.arg<int32_t>();
+    const int port = request.arg<int32_t>();
     SmartResultRecord result{};
     result.port = port;
-    bool local = has_disk(port) && !is_network_disk_type(model().disks[port].disk_type) &&
-                 model().disks[port].disk_type != DISK_TYPE_RAID;
+    const bool local = is_local(find_disk(model, port));
     // A full field without its NUL, as the daemon may send it.
     std::memset(result.evaluation, ' ', sizeof(result.evaluation));
-    std::memcpy(result.evaluation, local ? "SMART overall: PASSED" : "SMART overall: UNKNOWN",
-                local ? 21 : 22);
+    const std::string text = local ? "SMART overall: PASSED" : "SMART overall: UNKNOWN";
+    std::memcpy(result.evaluation, text.data(), text.size());
     request.answer_record(result);
 }
 
-void on_raid_create(CoreRequest &request)
+void on_raid_create(RecorderModel &model, CoreRequest &request)
 {
-    auto raid = request.arg<RaidPayload>();
-    if (raid.id < 10 || raid.id > 15 || has_disk(raid.id) || raid.member_count < 1) {
+    const auto raid = request.arg<RaidPayload>();
+    if (raid.id < 10 || raid.id > 15 || find_disk(model, raid.id) != nullptr || raid.member_count < 1) {
         reply_status(request, FAILED);
         return;
     }
-    DaemonDiskRecord array = local_disk(raid.id, "RAID", 0, 0, DISK_TYPE_RAID);
+    DaemonDiskRecord array = make_disk(raid.id, "", 1000204886016ull, 0, DISK_TYPE_RAID);
     copy_text(array.vendor, "RAID" + std::to_string(raid.level));
     array.raid_level = raid.level;
-    array.raid_state = STATE_NORMAL;
-    array.raid_progress = 0;
-    int members = std::min(raid.member_count, STORAGE_MAX_RAID_MEMBERS);
+    array.raid_state = DISK_STATE_NORMAL;
+    const int members = std::min(raid.member_count, STORAGE_MAX_RAID_MEMBERS);
     array.raid_member_count = members;
     std::copy(raid.members, raid.members + members, array.raid_members);
-    array.total_size = 1000204886016ull;
-    array.free_size = array.total_size;
-    model().disks[raid.id] = array;
+    model.disks.disks[raid.id] = array;
+    // A new array builds itself like a rebuilt one.
+    model.tasks.start(TaskKind::Rebuild, raid.id, model.clock.now(), seconds_for(array.total_size, REBUILD_SECONDS_PER_TB));
     reply_status(request, OK);
 }
 
-void on_raid_remove(CoreRequest &request)
+void on_raid_remove(RecorderModel &model, CoreRequest &request)
 {
-    int id = request.arg<int32_t>();
-    auto it = model().disks.find(id);
-    bool found = it != model().disks.end() && it->second.disk_type == DISK_TYPE_RAID;
+    const int id = request.arg<int32_t>();
+    const DaemonDiskRecord *array = find_disk(model, id);
+    const bool found = array != nullptr && array->disk_type == DISK_TYPE_RAID;
     if (found)
-        model().disks.erase(it);
+        model.disks.disks.erase(id);
     reply_status(request, found ? OK : FAILED);
 }
 
-void on_hot_spare(CoreRequest &request) { reply_status(request, has_disk(request.arg<int32_t>()) ? OK : FAILED); }
-
-void on_raid_rebuild(CoreRequest &request)
+void on_hot_spare(RecorderModel &model, CoreRequest &request)
 {
-    auto rebuild = request.arg<RaidRebuildPayload>();
-    auto it = model().disks.find(rebuild.raid_port);
-    if (it == model().disks.end() || it->second.disk_type != DISK_TYPE_RAID || !has_disk(rebuild.disk_port)) {
+    reply_status(request, find_disk(model, request.arg<int32_t>()) != nullptr ? OK : FAILED);
+}
+
+void on_raid_rebuild(RecorderModel &model, CoreRequest &request)
+{
+    const auto rebuild = request.arg<RaidRebuildPayload>();
+    const DaemonDiskRecord *array = find_disk(model, rebuild.raid_port);
+    if (array == nullptr || array->disk_type != DISK_TYPE_RAID || !is_local(find_disk(model, rebuild.disk_port))) {
         reply_status(request, FAILED);
         return;
     }
-    it->second.raid_progress = 0;
+    model.tasks.start(TaskKind::Rebuild, rebuild.raid_port, model.clock.now(),
+                      seconds_for(array->total_size, REBUILD_SECONDS_PER_TB));
     reply_status(request, OK);
 }
 
-void on_local_disk_remove(CoreRequest &request)
+void on_local_disk_remove(RecorderModel &model, CoreRequest &request)
 {
-    bool found = model().disks.erase(request.arg<int32_t>()) != 0;
-    reply_status(request, found ? OK : FAILED);
+    reply_status(request, model.disks.disks.erase(request.arg<int32_t>()) != 0 ? OK : FAILED);
 }
 
-void on_network_disks_add(CoreRequest &request)
+void on_network_disks_add(RecorderModel &model, CoreRequest &request)
 {
-    DiskListPayload list = disk_list(request);
+    const DiskListPayload list = disk_list(request);
     int32_t status = OK;
     for (int i = 0; i < list.count; ++i)
-        if (!mount_network_disk(list.ports[i]))
+        if (!mount_network_disk(model, list.ports[i]))
             status = FAILED;
     reply_status(request, status);
 }
 
-void on_network_disks_delete(CoreRequest &request)
+void on_network_disks_delete(RecorderModel &model, CoreRequest &request)
 {
-    DiskListPayload list = disk_list(request);
+    const DiskListPayload list = disk_list(request);
     for (int i = 0; i < list.count; ++i) {
-        auto it = model().disks.find(list.ports[i]);
-        if (it != model().disks.end() && is_network_disk_type(it->second.disk_type))
-            model().disks.erase(it);
+        model.nas.shares.erase(list.ports[i]);
         DiskConfigRecord config{};
         if (read_disk(VKDB_MAIN, &config, list.ports[i]) == 0 && is_network_disk_type(config.disk_type))
             vkdb_delete(VKDB_MAIN, k_disk_kind, list.ports[i]);
@@ -287,52 +227,51 @@ void on_network_disks_delete(CoreRequest &request)
     reply_status(request, OK);
 }
 
-void on_network_disk_edit(CoreRequest &request)
+void on_network_disk_edit(RecorderModel &model, CoreRequest &request)
 {
-    reply_status(request, mount_network_disk(request.arg<int32_t>()) ? OK : FAILED);
+    reply_status(request, mount_network_disk(model, request.arg<int32_t>()) ? OK : FAILED);
 }
 
-void on_share_search(CoreRequest &request)
+void on_share_search(RecorderModel &, CoreRequest &request)
 {
-    auto search = request.arg<ShareSearchPayload>();
+    const auto search = request.arg<ShareSearchPayload>();
     ShareListRecord shares{};
-    if (!field_text(search.server).empty()) {
-        const char *paths[] = {"/export/nvr", "/srv/recordings", "/volume1/backup"};
-        for (const char *path : paths)
+    if (!field_text(search.server).empty())
+        for (const char *path : {"/export/nvr", "/srv/recordings", "/volume1/backup"})
             copy_text(shares.paths[shares.count++], path);
-    }
     request.answer_record(shares);
 }
 
-void on_recycle_set(CoreRequest &request)
+void on_recycle_set(RecorderModel &model, CoreRequest &request)
 {
-    model().recycle = request.arg<RecycleModeRecord>();
+    model.disks.recycle = request.arg<RecycleModeRecord>();
     reply_status(request, OK);
 }
 
-void on_recycle_get(CoreRequest &request) { request.answer_record(model().recycle); }
+void on_recycle_get(RecorderModel &model, CoreRequest &request) { request.answer_record(model.disks.recycle); }
 
-void on_quota_get(CoreRequest &request) { request.answer_record(model().quotas); }
+void on_quota_get(RecorderModel &model, CoreRequest &request) { request.answer_record(model.disks.quotas); }
 
-void on_quota_set(CoreRequest &request)
+void on_quota_set(RecorderModel &model, CoreRequest &request)
 {
     auto quotas = request.arg<QuotaPayload>();
     quotas.count = std::clamp(quotas.count, 0, STORAGE_MAX_QUOTAS);
     // The daemon keeps its own figures of what is used.
+    const QuotaPayload &kept = model.disks.quotas;
     for (int i = 0; i < quotas.count; ++i)
-        for (int k = 0; k < model().quotas.count; ++k)
-            if (model().quotas.entries[k].channel == quotas.entries[i].channel) {
-                quotas.entries[i].video_used = model().quotas.entries[k].video_used;
-                quotas.entries[i].picture_used = model().quotas.entries[k].picture_used;
+        for (int k = 0; k < kept.count; ++k)
+            if (kept.entries[k].channel == quotas.entries[i].channel) {
+                quotas.entries[i].video_used = kept.entries[k].video_used;
+                quotas.entries[i].picture_used = kept.entries[k].picture_used;
             }
-    model().quotas = quotas;
+    model.disks.quotas = quotas;
     reply_status(request, OK);
 }
 
 // The daemon renames a group in the config database.
-void on_group_rename(CoreRequest &request)
+void on_group_rename(RecorderModel &, CoreRequest &request)
 {
-    auto rename = request.arg<GroupRecord>();
+    const auto rename = request.arg<GroupRecord>();
     GroupRecord group{};
     if (read_group(VKDB_MAIN, &group, rename.id) != 0)
         return;
@@ -341,104 +280,112 @@ void on_group_rename(CoreRequest &request)
     write_group(VKDB_MAIN, &group);
 }
 
-std::string now_text()
+std::string time_text(int64_t seconds)
 {
-    std::time_t now = std::time(nullptr);
+    const std::time_t when = static_cast<std::time_t>(seconds);
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
     char text[64];
     std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return text;
 }
 
-void on_backup_set(CoreRequest &request)
+LongTask *running_backup(RecorderModel &model)
+{
+    LongTask *backup = model.tasks.latest(TaskKind::Backup);
+    return backup != nullptr && backup->running(model.clock.now()) ? backup : nullptr;
+}
+
+void on_backup_set(RecorderModel &model, CoreRequest &request)
 {
     EsataAutoBackupRecord settings{};
     read_esata_auto_backup(VKDB_MAIN, &settings);
-    BackupTask &backup = model().backup;
-    backup.running = settings.enable != 0 && has_disk(ESATA_PORT);
-    backup.percent = 0;
-    reply_status(request, backup.running || settings.enable == 0 ? OK : FAILED);
+    if (LongTask *backup = running_backup(model))
+        backup->stopped = true;
+    if (settings.enable == 0) {
+        reply_status(request, OK);
+        return;
+    }
+    if (find_disk(model, ESATA_PORT) == nullptr) {
+        reply_status(request, FAILED);
+        return;
+    }
+    model.tasks.start(TaskKind::Backup, ESATA_PORT, model.clock.now(), BACKUP_SECONDS);
+    reply_status(request, OK);
 }
 
-void on_backup_progress(CoreRequest &request)
+void on_backup_progress(RecorderModel &model, CoreRequest &request)
 {
-    BackupTask &backup = model().backup;
-    if (backup.running) {
-        backup.percent = std::min(100.0f, backup.percent + 12.5f);
-        backup.last_time = now_text();
-        if (backup.percent >= 100.0f)
-            backup.running = false;
-    }
     BackupProgressRecord progress{};
-    progress.status = backup.running ? 1 : 0;
-    copy_text(progress.last_time, backup.last_time);
-    progress.percent = backup.percent;
-    if (has_disk(ESATA_PORT))
-        progress.capacity = static_cast<int32_t>(model().disks[ESATA_PORT].free_size >> 20);
+    if (const LongTask *backup = model.tasks.latest(TaskKind::Backup)) {
+        const int64_t now = model.clock.now();
+        progress.status = backup->running(now) ? 1 : 0;
+        progress.percent = static_cast<float>(backup->percent(now));
+        const int64_t last = backup->running(now) ? now : std::min(now, backup->started + backup->duration);
+        copy_text(progress.last_time, time_text(last));
+    }
+    if (const DaemonDiskRecord *esata = find_disk(model, ESATA_PORT))
+        progress.capacity = static_cast<int32_t>(esata->free_size >> 20);
     request.answer_record(progress);
 }
 
-void on_export_disk(CoreRequest &request)
+void on_backup_status(RecorderModel &model, CoreRequest &request)
+{
+    reply_status(request, running_backup(model) != nullptr ? 1 : 0);
+}
+
+void on_backup_stop(RecorderModel &model, CoreRequest &request)
+{
+    if (LongTask *backup = running_backup(model))
+        backup->stopped = true;
+    reply_status(request, OK);
+}
+
+void on_export_disk(RecorderModel &model, CoreRequest &request)
 {
     std::string records;
-    for (const auto &[port, disk] : model().disks) {
-        if (is_network_disk_type(disk.disk_type) || disk.disk_type == DISK_TYPE_RAID)
+    for (const auto &[port, disk] : model.disks.disks) {
+        if (!is_local(&disk))
             continue;
         ExportDiskRecord record{};
         record.port = static_cast<uint8_t>(port);
-        record.marker = disk.disk_type == TYPE_ESATA ? EXPORT_DISK_MARKER : 1;
+        record.marker = disk.disk_type == DISK_TYPE_ESATA ? EXPORT_DISK_MARKER : 1;
         records.append(reinterpret_cast<const char *>(&record), sizeof(record));
     }
     request.answer(records.data(), records.size());
 }
 
-void on_esata_format(CoreRequest &request)
-{
-    int port = request.arg<int32_t>();
-    if (!has_disk(port) || model().disks[port].disk_type != TYPE_ESATA || model().format.running()) {
-        reply_status(request, FAILED);
-        return;
-    }
-    model().format = FormatTask{port, 0, TYPE_ESATA};
-    reply_status(request, OK);
-}
-
-void on_backup_status(CoreRequest &request) { reply_status(request, model().backup.running ? 1 : 0); }
-
-void on_backup_stop(CoreRequest &request)
-{
-    model().backup.running = false;
-    reply_status(request, OK);
-}
+constexpr FamilyHandler k_storage[] = {
+    {Role::Answers, row("/6100"), on_disk_list},
+    {Role::Observes, row("/6101"), on_disk_settings},
+    {Role::Answers, row("/6102"), on_format},
+    {Role::Answers, row("/6104"), on_raid_create},
+    {Role::Answers, row("/6105"), on_raid_remove},
+    {Role::Answers, row("/6106"), on_hot_spare},
+    {Role::Answers, request(REQ_HOT_SPARE_CLEAR), on_hot_spare},
+    {Role::Answers, row("/6107"), on_raid_rebuild},
+    {Role::Answers, row("/6200"), on_network_disks_delete},
+    {Role::Answers, row("/6201"), on_network_disks_add},
+    {Role::Answers, row("/6202"), on_share_search},
+    {Role::Answers, row("/6203"), on_network_disk_edit},
+    {Role::Answers, row("/6204"), on_recycle_set},
+    {Role::Answers, row("/6205"), on_recycle_get},
+    {Role::Answers, row("/6206"), on_smart},
+    {Role::Answers, row("/6207"), on_local_disk_remove},
+    {Role::Answers, row("/6208"), on_quota_get},
+    {Role::Answers, row("/6209"), on_quota_set},
+    {Role::Observes, request(REQ_GROUP_RENAME), on_group_rename},
+    {Role::Answers, row("/6221"), on_backup_set},
+    {Role::Answers, row("/6222"), on_backup_progress},
+    {Role::Answers, row("/6223"), on_export_disk},
+    {Role::Answers, row("/6224"), on_esata_format},
+    {Role::Answers, row("/6225"), on_backup_status},
+    {Role::Answers, row("/6226"), on_backup_stop},
+    {Role::Answers, row("/6227"), on_format_info},
+};
+// 3442 (group mode, /6210) and 1307 (groups changed) are notices the model simply accepts.
 
 } // namespace
 
-CORESIM_REQUEST(3433, on_disk_list);
-CORESIM_REQUEST(3435, on_disk_settings);
-CORESIM_REQUEST(3434, on_format);
-CORESIM_REQUEST(3540, on_format_info);
-CORESIM_REQUEST(3403, on_smart);
-CORESIM_REQUEST(3420, on_raid_create);
-CORESIM_REQUEST(3421, on_raid_remove);
-CORESIM_REQUEST(3423, on_hot_spare);
-CORESIM_REQUEST(3424, on_hot_spare);
-CORESIM_REQUEST(3425, on_raid_rebuild);
-CORESIM_REQUEST(3496, on_local_disk_remove);
-CORESIM_REQUEST(3507, on_network_disks_add);
-CORESIM_REQUEST(3508, on_network_disks_delete);
-CORESIM_REQUEST(3439, on_network_disk_edit);
-CORESIM_REQUEST(3440, on_share_search);
-CORESIM_REQUEST(3475, on_recycle_set);
-CORESIM_REQUEST(3431, on_recycle_get);
-CORESIM_REQUEST(3529, on_quota_get);
-CORESIM_REQUEST(3530, on_quota_set);
-CORESIM_REQUEST(3436, on_group_rename);
-CORESIM_REQUEST(1316, on_backup_set);
-CORESIM_REQUEST(1317, on_backup_progress);
-CORESIM_REQUEST(3457, on_export_disk);
-CORESIM_REQUEST(3535, on_esata_format);
-CORESIM_REQUEST(3536, on_backup_status);
-CORESIM_REQUEST(3537, on_backup_stop);
-// 3442 (group mode) and 1307 (groups changed) are notices the model simply accepts.
+CORESIM_FAMILY(storage, k_storage);

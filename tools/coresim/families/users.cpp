@@ -1,6 +1,7 @@
 // Accounts family of the simulated core daemon: judges the sign-in links of alarm e-mails
-// (request 3504) and answers the PoE-camera password change (request 3265). The account-change
-// notices (3505) and the unanswered PoE request (3267) are accepted as they come.
+// (request 3504; an accepted link signs in the temporary viewing user "temp"), answers the
+// PoE-camera password change (request 3265) and reloads the accounts (UserArea) from the
+// database on the account-change notice (3505). The unanswered PoE request (3267) is accepted.
 //
 // A mail link is accepted when one of its parameters is "token=<T>", T being the token this
 // daemon keeps in "<root>/var/lib/coresim/mail_token" (first line). Without that file a random
@@ -16,8 +17,6 @@
 #include "coresim.h"
 
 namespace {
-constexpr int REQ_MAIL_LOGIN = 3504;
-constexpr int REQ_POE_PASSWORD = 3265;
 constexpr int32_t MAIL_ACCEPTED = 0;
 constexpr int32_t MAIL_REFUSED = 1;
 
@@ -69,20 +68,30 @@ bool mail_link_valid(std::string_view link, const std::string &token)
     return false;
 }
 
-void on_mail_login(CoreRequest &request)
+void on_mail_login(RecorderModel &model, CoreRequest &request)
 {
     std::string_view link(request.payload);
     link = link.substr(0, link.find('\0'));
-    int32_t result = mail_link_valid(link, mail_token()) ? MAIL_ACCEPTED : MAIL_REFUSED;
+    const bool accepted = mail_link_valid(link, mail_token());
+    if (accepted)
+        model.users.sessions.push_back(Session{"temp", "mail link", model.clock.now()});
+    const int32_t result = accepted ? MAIL_ACCEPTED : MAIL_REFUSED;
     request.answer_record(result);
 }
 
-void on_poe_password(CoreRequest &request)
+void on_poe_password(RecorderModel &, CoreRequest &request)
 {
     const int32_t done = 0;
     request.answer_record(done);
 }
+
+void on_accounts_changed(RecorderModel &model, CoreRequest &) { reload_accounts(model); }
+
+constexpr FamilyHandler k_users[] = {
+    {Role::Answers, row("/1018"), on_mail_login},
+    {Role::Answers, row("/6075"), on_poe_password},
+    {Role::Observes, row("/6077"), on_accounts_changed},
+};
 } // namespace
 
-CORESIM_REQUEST(REQ_MAIL_LOGIN, on_mail_login);
-CORESIM_REQUEST(REQ_POE_PASSWORD, on_poe_password);
+CORESIM_FAMILY(users, k_users);
