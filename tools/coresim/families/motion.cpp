@@ -81,9 +81,8 @@ void on_motion_copied(RecorderModel &model, CoreRequest &request)
             reload_channel_motion(model, n);
 }
 
-// 3206 awaits an answer; until the video rows name it, it is registered by its id.
 constexpr FamilyHandler k_motion[] = {
-    {Role::Answers, request(REQ_CAMERA_MOTION_MAP_GET), on_get_motion_map},
+    {Role::Answers, row("/6098"), on_get_motion_map},
     {Role::Observes, request(REQ_CAMERA_MOTION_MAP_SET), on_set_motion_map},
     {Role::Observes, request(REQ_CAMERA_MOTION_MAP_COPY), on_copy_motion_map},
     {Role::Observes, request(REQ_CAMERA_MOTION_SWITCH), on_motion_switch},
