@@ -112,18 +112,21 @@ The recorder back end runs:
   web server     lighttpd on http://127.0.0.1:$port, pid $lighttpd_pid
   webcgi debug   $root/mnt/nand/cgi_log.txt
 
-Try (in another terminal):
-  # disk list
-  curl -s $url/6100
+Try (in another terminal). Every code but the sign-in needs the session cookie: curl keeps it
+in a cookie jar (-c writes it, -b sends it).
   # sign in as the seeded administrator (the password travels as its MD5 digest)
-  curl -s -X POST -H 'Content-Type: application/json' \\
+  curl -s -c $root/cookies -X POST -H 'Content-Type: application/json' \\
        -d '{"userName":"admin","md5":"21232f297a57a5a743894a0e4a801fc3"}' $url/1000
+  # disk list
+  curl -s -b $root/cookies $url/6100
   # add a network (NFS) disk on port 9
-  curl -s -X POST -H 'Content-Type: application/json' \\
+  curl -s -b $root/cookies -X POST -H 'Content-Type: application/json' \\
        -d '{"num":1,"type":3,"port":[9],"vendor":["nas"],"address":["192.168.1.50"],"directory":["/export/nvr"],"userName":[""],"password":[""]}' \\
        $url/6201
   # the disk list again, now with the network disk
-  curl -s $url/6100
+  curl -s -b $root/cookies $url/6100
+  # sign off (the session ends; without the cookie every code answers 401)
+  curl -s -b $root/cookies $url/1014
 
 The fresh sandbox has one account: administrator "admin" with password "admin".
 Change that password before the recorder leaves a test network.

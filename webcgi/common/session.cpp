@@ -120,18 +120,22 @@ template <typename Visit> int for_each_session(Visit &&visit)
     return ended;
 }
 
-// Removes the sessions that are over and the temporary files a crashed writer left behind.
+// Removes the sessions unused for longer than the idle limit and the temporary files a crashed
+// writer left behind. Only the files' times are looked at, so that a sign-in costs little however
+// many sessions there are; a mail-link session past its end goes when it is next asked for.
 void sweep_sessions(time_t now)
 {
-    for_each_session([&](const SessionRecord &record, time_t last_use) { return is_over(record, last_use, now); });
     DIR *dir = opendir(session_dir().c_str());
     if (dir == nullptr)
         return;
+    const time_t timeout = session_timeout_seconds();
     while (const dirent *entry = readdir(dir)) {
-        if (std::strncmp(entry->d_name, k_temp_prefix, std::strlen(k_temp_prefix)) != 0)
+        const bool temporary = std::strncmp(entry->d_name, k_temp_prefix, std::strlen(k_temp_prefix)) == 0;
+        if (!temporary && !session_id_is_valid(entry->d_name))
             continue;
         struct stat st;
-        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && now - st.st_mtime > k_temp_file_seconds)
+        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now - st.st_mtime > (temporary ? k_temp_file_seconds : timeout))
             unlinkat(dirfd(dir), entry->d_name, 0);
     }
     closedir(dir);
