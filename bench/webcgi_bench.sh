@@ -96,9 +96,13 @@ cgi_env() { # PATH_INFO BODY-FILE
   env -i NVR_ROOT="$root" PATH=/usr/bin:/bin GATEWAY_INTERFACE=CGI/1.1 SERVER_PROTOCOL=HTTP/1.1 \
     SCRIPT_NAME=/cgi-bin/webcgi REMOTE_ADDR=127.0.0.1 HTTP_HOST=127.0.0.1 QUERY_STRING= PATH_INFO="$1" \
     REQUEST_METHOD="$([ "$2" = "-" ] && echo GET || echo POST)" CONTENT_TYPE=application/json \
-    CONTENT_LENGTH="$length" "${@:3}"
+    CONTENT_LENGTH="$length" HTTP_COOKIE="${cookie:-}" "${@:3}"
 }
 printf '%s' "$login_body" >"$work/login.body"
+# Every code but the sign-in needs a session: one sign-in, and its cookie on every request.
+session=$(cgi_env /1000 "$work/login.body" "$bin/webcgi" <"$work/login.body" 2>/dev/null |
+          sed -n 's/^Set-Cookie: sessionId=\([0-9]*\);.*/\1/p')
+cookie="sessionId=$session"
 if [ -n "$(cgi_env /6100 - "$bin/webcgi" </dev/null 2>/dev/null)" ]; then
   series+=("daemon answer: webcgi /6100 (disk list)|$bin/webcgi|/webcgi/6100|/6100|-")
 fi
@@ -118,7 +122,7 @@ done
 http_series() { # index count
   local name program path info body
   IFS='|' read -r name program path info body <<<"${series[$1]}"
-  local args=(-s -w '%{time_total}\n')
+  local args=(-s -w '%{time_total}\n' -H "Cookie: $cookie")
   [ "$body" != "-" ] && args+=(-H 'Content-Type: application/json' --data-binary "@$work/body.$1")
   for _ in $(seq "$2"); do args+=(-o /dev/null "$base$path"); done
   curl "${args[@]}" | awk '{ printf "%d\n", $1 * 1000000 }'

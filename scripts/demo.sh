@@ -139,7 +139,8 @@ The recorder back end runs:
   web server     lighttpd on http://127.0.0.1:$port, pid $lighttpd_pid
   webcgi debug   $root/mnt/nand/cgi_log.txt
 
-Try (in another terminal):
+Try (in another terminal). Every code but the sign-in needs the session cookie: curl keeps it
+in a cookie jar (-c writes it, -b sends it).
   # sign in as the seeded administrator (the password travels as its MD5 digest)
   curl -s -c cookies -X POST -H 'Content-Type: application/json' \\
        -d '{"userName":"admin","md5":"21232f297a57a5a743894a0e4a801fc3"}' $url/1000
@@ -151,6 +152,8 @@ Try (in another terminal):
        $url/6201
   # what the core daemon simulator holds now (disks, channels, sessions, log, tasks ...)
   $bin/coresim --root $root --dump
+  # sign off (the session ends; without the cookie every code answers 401)
+  curl -s -b cookies $url/1014
 
 The fresh sandbox has one account: administrator "admin" with password "admin".
 Change that password before the recorder leaves a test network.

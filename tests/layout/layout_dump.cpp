@@ -21,6 +21,7 @@
 #include "modules/video/motion_records.h"
 #include "records/event_records.h"
 #include "records/oplog_record.h"
+#include "records/session_record.h"
 #include "update/bootenv.h"
 #include "update/image.h"
 
@@ -32,6 +33,8 @@ const std::vector<layout::Record> &records()
         // webcgi/records/oplog_record.h
         LAYOUT_RECORD(LogRecord, main_type, zero0, sub_type, zero1, pts, parameter, remote, channel, client_addr, user_name, zero2, size, detail, zero3),
         LAYOUT_RECORD(BatchLogRecord, record, mask),
+        // webcgi/records/session_record.h
+        LAYOUT_RECORD(SessionRecord, id, pad0, kind, account_id, user_name, type, rights, local_mask, local_playback_mask, remote_mask, remote_playback_mask, remote_addr, pad1, created, expires),
         // webcgi/records/event_records.h
         LAYOUT_RECORD(SchedulePeriod, start_time, end_time, action_type),
         LAYOUT_RECORD(ScheduleDay, periods, whole_day_enable, whole_day_action_type),

@@ -218,7 +218,7 @@ struct BadMemberTest : StorageTest {
 };
 
 // The operation log record a handler sends (prepared by cgi_init_log_info for the driver's
-// default request: no cookie, client 192.168.1.20).
+// default request: signed in as "admin", client 192.168.1.20).
 inline LogRecord expected_log(int64_t sub_type, int parameter, int channel)
 {
     LogRecord record{};
@@ -228,6 +228,7 @@ inline LogRecord expected_log(int64_t sub_type, int parameter, int channel)
     record.parameter = parameter;
     record.channel = channel;
     copy_text(record.client_addr, "192.168.1.20");
+    copy_text(record.user_name, "admin");
     return record;
 }
 

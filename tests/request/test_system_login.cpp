@@ -1,6 +1,9 @@
 // Request tests of the login family: sign-in ("/1000") with its full answer, its refusals, the
 // device facts and the log record; the session identifier; the mail-link sign-in ("/1018") with
 // its cookies and redirects; the sign-off entry ("/1014").
+//
+// These are the answers of a recorder whose web server authenticates by itself (session guard
+// off); what sessions add to them is in test_sessions.cpp.
 #include <ctime>
 #include <filesystem>
 #include <json-c/json.h>
@@ -56,6 +59,7 @@ protected:
     UsersBox users;
     void SetUp() override
     {
+        set_session_guard(users.box, false);
         users.drop_params(kDeviceFactKeys);
         users.put(make_bob());
     }
@@ -257,6 +261,7 @@ const std::string kHomeRedirect = "Location: ../../html/home.html\r\n\r\n";
 TEST(SystemMailLogin, AcceptedLinkSetsTheCookiesForTheHostWithoutItsPort)
 {
     Sandbox box;
+    set_session_guard(box, false);
     const char *hosts[][2] = {{"192.168.1.10:8080", "192.168.1.10"}, {"nvr.example.com", "nvr.example.com"}};
     for (const auto &[host, domain] : hosts) {
         SCOPED_TRACE(host);
@@ -276,6 +281,7 @@ TEST(SystemMailLogin, AcceptedLinkSetsTheCookiesForTheHostWithoutItsPort)
 TEST(SystemMailLogin, LongDomainIsCut)
 {
     Sandbox box;
+    set_session_guard(box, false);
     CgiRequest req = CgiRequest::get("/1018", "token=abc");
     req.host = std::string(70, 'h') + ":80";
     req.replay = "3504 8504 00000000\n";
@@ -289,6 +295,7 @@ TEST(SystemMailLogin, LongDomainIsCut)
 TEST(SystemMailLogin, HostileHostAddsNoHeaderAndNoCookieAttribute)
 {
     Sandbox box;
+    set_session_guard(box, false);
     const char *hosts[][2] = {
         {"h\r\nX-Injected: 1", "h"},
         {"h; secure; path=/x", "h"},
@@ -316,6 +323,7 @@ TEST(SystemMailLogin, HostileHostAddsNoHeaderAndNoCookieAttribute)
 TEST(SystemMailLogin, RefusedOrEmptyAnswerRedirectsHome)
 {
     Sandbox box;
+    set_session_guard(box, false);
     for (const char *script : {"3504 8504 01000000\n", "3504 8504 ffffffff\n", "3504 8504 -\n"}) {
         SCOPED_TRACE(script);
         CgiRequest req = CgiRequest::get("/1018", "token=abc");
@@ -330,6 +338,7 @@ TEST(SystemMailLogin, RefusedOrEmptyAnswerRedirectsHome)
 TEST(SystemMailLogin, OnlyAWholeZeroResultWordAccepts)
 {
     Sandbox box;
+    set_session_guard(box, false);
     enum Outcome { Accepted, Home, NoAnswer };
     const struct {
         const char *script;
@@ -357,6 +366,7 @@ TEST(SystemMailLogin, OnlyAWholeZeroResultWordAccepts)
 TEST(SystemMailLogin, SendsAtMost255CharactersOfTheLink)
 {
     Sandbox box;
+    set_session_guard(box, false);
     std::string link = "token=" + std::string(300, 'x');
     CgiRequest req = CgiRequest::post_json("/1018", link);
     req.replay = "3504 8504 01000000\n";
@@ -368,6 +378,7 @@ TEST(SystemMailLogin, SendsAtMost255CharactersOfTheLink)
 TEST(SystemMailLogin, WithoutLinkTextWritesNothingAndAsksNothing)
 {
     Sandbox box;
+    set_session_guard(box, false);
     for (CgiRequest req : {CgiRequest::get("/1018", ""), CgiRequest::post_json("/1018", "")}) {
         req.replay = "3504 8504 00000000\n";
         CgiResult r = run_webcgi(box, req);
@@ -379,6 +390,7 @@ TEST(SystemMailLogin, WithoutLinkTextWritesNothingAndAsksNothing)
 TEST(SystemMailLogin, WithoutAnswerWritesTheTextError)
 {
     Sandbox box;
+    set_session_guard(box, false);
     CgiRequest req = CgiRequest::get("/1018", "token=abc");
     CgiResult r = run_webcgi(box, req);
     EXPECT_EQ(r.out, kTextError);
@@ -387,6 +399,7 @@ TEST(SystemMailLogin, WithoutAnswerWritesTheTextError)
 TEST(SystemMailLogin, RecorderJudgesTheLinkByItsToken)
 {
     Sandbox box;
+    set_session_guard(box, false);
     std::filesystem::create_directories(box.path("/var/lib/coresim"));
     box.write_file("/var/lib/coresim/mail_token", "5f2c9e\n");
     const struct {
@@ -415,6 +428,7 @@ TEST(SystemMailLogin, RecorderJudgesTheLinkByItsToken)
 TEST(SystemMailLogin, RecorderMakesAndKeepsATokenWhenNoneIsSet)
 {
     Sandbox box;
+    set_session_guard(box, false);
     CgiRequest req = CgiRequest::get("/1018", "token=guess");
     req.daemon = Daemon::Recorder;
     EXPECT_EQ(run_webcgi(box, req).out, kHomeRedirect);

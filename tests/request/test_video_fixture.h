@@ -91,7 +91,8 @@ inline std::string empty_schedule_answer()
     return days + " ]";
 }
 
-// The operation log record a motion change sends: main type 4, sub type 204, parameter 909.
+// The operation log record a motion change sends: main type 4, sub type 204, parameter 909; the
+// user is the driver's signed-in "admin".
 inline LogRecord motion_log(int channel_field, const std::string &address = "192.168.1.20")
 {
     LogRecord record;
@@ -102,6 +103,7 @@ inline LogRecord motion_log(int channel_field, const std::string &address = "192
     record.remote = 1;
     record.channel = channel_field;
     copy_text(record.client_addr, address);
+    copy_text(record.user_name, "admin");
     return record;
 }
 

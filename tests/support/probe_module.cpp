@@ -28,16 +28,18 @@ int on_probe(const char *request)
     return cgi_writeback_webserver(CGI_TEXT, out.c_str());
 }
 
+// The probe shows the intake, not the session guard: its codes are public.
+constexpr Right P = Right::Public;
 constexpr RequestRow k_probe_rows[] = {
-    {.code = "/probe", HANDLER(on_probe)},
-    {.code = "/6100", HANDLER(on_probe)},
-    {.code = "/1010", HANDLER(on_probe), .intake = Intake::UploadStream},
-    {.code = "/6082", HANDLER(on_probe), .intake = Intake::UploadRaw},
-    {.code = "/2079", HANDLER(on_probe), .intake = Intake::UploadRaw},
-    {.code = "/1019", HANDLER(on_probe), .intake = Intake::UploadTemp},
-    {.code = "/oem", HANDLER(on_probe), .intake = Intake::UploadTemp},
-    {.code = "/3001", HANDLER(on_probe)},
-    {.code = "/123456", HANDLER(on_probe)},
+    {.code = "/probe", HANDLER(on_probe), .right = P},
+    {.code = "/6100", HANDLER(on_probe), .right = P},
+    {.code = "/1010", HANDLER(on_probe), .intake = Intake::UploadStream, .right = P},
+    {.code = "/6082", HANDLER(on_probe), .intake = Intake::UploadRaw, .right = P},
+    {.code = "/2079", HANDLER(on_probe), .intake = Intake::UploadRaw, .right = P},
+    {.code = "/1019", HANDLER(on_probe), .intake = Intake::UploadTemp, .right = P},
+    {.code = "/oem", HANDLER(on_probe), .intake = Intake::UploadTemp, .right = P},
+    {.code = "/3001", HANDLER(on_probe), .right = P},
+    {.code = "/123456", HANDLER(on_probe), .right = P},
 };
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -16,6 +17,9 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "session.h"
+#include "vkdb/vkdb.h"
 
 extern char **environ;
 
@@ -256,9 +260,65 @@ std::vector<std::string> CgiResult::payloads(int id) const
     return out;
 }
 
+SessionRecord admin_session(const std::string &name)
+{
+    SessionRecord session{};
+    session.kind = SESSION_SIGN_IN;
+    session.account_id = 0;
+    std::snprintf(session.user_name, sizeof session.user_name, "%s", name.c_str());
+    session.type = 0;
+    for (int32_t &right : session.rights)
+        right = 1;
+    session.local_mask = session.local_playback_mask = session.remote_mask = session.remote_playback_mask = UINT32_MAX;
+    std::snprintf(session.remote_addr, sizeof session.remote_addr, "192.168.1.20");
+    session.created = std::time(nullptr);
+    return session;
+}
+
+std::string add_session(const Sandbox &box, SessionRecord session)
+{
+    const std::string dir = box.path(SESSION_DIR);
+    mkdir(dir.c_str(), 0700);
+    const std::string id = session_new_id();
+    std::snprintf(session.id, sizeof session.id, "%s", id.c_str());
+    if (!session_write_file(dir, session))
+        throw std::runtime_error("cannot store a session in " + dir);
+    return id;
+}
+
+void set_session_guard(const Sandbox &box, bool on)
+{
+    const std::string db = box.path(VKDB_MAIN);
+    const char *value = on ? "1" : "0";
+    if (check_param_key(db.c_str(), "session_guard") != 0)
+        add_param_value(db.c_str(), "session_guard", value);
+    else
+        set_param_value(db.c_str(), "session_guard", value);
+}
+
+namespace {
+// The "userName" cookie's value as the recorder reads it, or "".
+std::string cookie_user(const std::string &cookie)
+{
+    size_t at = cookie.find("userName");
+    if (at == std::string::npos || at + 9 > cookie.size())
+        return "";
+    std::string value = cookie.substr(at + 9);
+    value = value.substr(0, value.find(';'));
+    size_t eq = value.find('=');
+    return eq == std::string::npos ? value : value.substr(eq + 1);
+}
+} // namespace
+
 CgiResult run_webcgi(Sandbox &box, const CgiRequest &request)
 {
     CgiResult result;
+    std::string cookie = request.cookie;
+    if (request.signed_in) {
+        const std::string user = cookie_user(cookie);
+        const std::string id = add_session(box, admin_session(user.empty() ? "admin" : user));
+        cookie += (cookie.empty() ? "" : "; ") + std::string("sessionId=") + id;
+    }
     const std::string log_file = box.path("/var/log/coresim.msgs");
     unlink(log_file.c_str());
     pid_t daemon = -1;
@@ -288,8 +348,8 @@ CgiResult run_webcgi(Sandbox &box, const CgiRequest &request)
         env.push_back("CONTENT_TYPE=" + request.content_type);
     if ((!request.body.empty() || request.method == "POST") && !request.no_content_length)
         env.push_back("CONTENT_LENGTH=" + std::to_string(request.body.size()));
-    if (!request.cookie.empty())
-        env.push_back("HTTP_COOKIE=" + request.cookie);
+    if (!cookie.empty())
+        env.push_back("HTTP_COOKIE=" + cookie);
     for (auto &[k, v] : request.env)
         env.push_back(k + "=" + v);
     if (const char *asan = std::getenv("ASAN_OPTIONS"))

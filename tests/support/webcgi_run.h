@@ -9,11 +9,18 @@
 //   CgiResult r = run_webcgi(box, req);
 //   EXPECT_EQ(r.out, "Content-type: application/json\r\n\r\n{ ... }");
 //   EXPECT_EQ(r.daemon_ids(), std::vector<int>{3433});
+//
+// Every code but the public ones needs a signed-in session: by default the driver stores an
+// administrator's session in the sandbox before the run and adds its "sessionId" cookie (the
+// user is the one of the test's "userName" cookie, else "admin"). Tests of the guard itself set
+// `signed_in = false` and bring their own session (add_session) or none.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "records/session_record.h"
 
 struct Sandbox {
     std::string root;
@@ -50,6 +57,7 @@ struct CgiRequest {
     std::vector<std::pair<std::string, std::string>> env; // further variables
     std::string program = "webcgi"; // program in build/bin to run
     bool no_content_length = false; // leave CONTENT_LENGTH unset
+    bool signed_in = true;          // an administrator's session comes with the cookie
     // A JSON POST (sets method, content type and body).
     static CgiRequest post_json(const std::string &code, const std::string &json);
     static CgiRequest get(const std::string &code, const std::string &query = "");
@@ -71,6 +79,15 @@ struct CgiResult {
 };
 
 CgiResult run_webcgi(Sandbox &box, const CgiRequest &request);
+
+// A session as a sign-in of `name` makes it: administrator (type 0, account 0, every right and
+// channel) unless changed afterwards; created now.
+SessionRecord admin_session(const std::string &name = "admin");
+// Stores the session in the sandbox under a new identifier and returns the identifier.
+std::string add_session(const Sandbox &box, SessionRecord session);
+// Sets the config parameter "session_guard" of the sandbox ("0": off, as on a recorder whose web
+// server authenticates by itself).
+void set_session_guard(const Sandbox &box, bool on);
 
 // Hex helpers for replay scripts and payload checks.
 std::string to_hex(const std::string &bytes);

@@ -3,6 +3,8 @@
 // the exchange, the intake and the tools need; `webcgi --catalogue` prints exactly these rows.
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <json-c/json.h>
 #include <set>
@@ -23,9 +25,10 @@ int total_rows()
     return n;
 }
 
-std::string run_catalogue(const char *extra_env, int *status)
+// The output of `webcgi --catalogue` (or of another command-line option).
+std::string run_catalogue(const char *extra_env, int *status, const char *option = "--catalogue")
 {
-    std::string command = std::string("env -i PATH=/usr/bin:/bin ") + extra_env + " " NVR_BIN_DIR "/webcgi --catalogue";
+    std::string command = std::string("env -i PATH=/usr/bin:/bin ") + extra_env + " " NVR_BIN_DIR "/webcgi " + option;
     FILE *p = popen(command.c_str(), "r");
     std::string out;
     if (p == nullptr)
@@ -139,6 +142,28 @@ TEST(RequestRows, WaitLimitsComeFromTheRows)
     // The long waits of the storage codes: formatting a disk, creating an array.
     EXPECT_EQ(request_wait_ticks(3434), 15000);
     EXPECT_EQ(request_wait_ticks(3420), 6000);
+}
+
+// The README's table of rights is the rows' own: regenerate it with `build/bin/webcgi --rights`
+// when a row's right changes.
+TEST(RequestRows, ReadmeRightsTableIsTheRows)
+{
+    std::ifstream in(NVR_SOURCE_DIR "/README.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const std::string begin = "<!-- rights table: the output of build/bin/webcgi --rights -->\n";
+    const std::string end = "<!-- end of the rights table -->";
+    const size_t from = readme.find(begin);
+    const size_t to = readme.find(end);
+    ASSERT_NE(from, std::string::npos) << "README.md has no rights table";
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(readme.substr(from + begin.size(), to - from - begin.size()), request_rights_table())
+        << "README.md's rights table is stale: put the output of `build/bin/webcgi --rights` in its place";
+
+    int status = -1;
+    EXPECT_EQ(run_catalogue("", &status, "--rights"), request_rights_table());
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 
 #include "dispatchreq.h"
 #include "nvr_path.h"
+#include "vkdb/vkdb.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ __attribute__((constructor(101))) void make_scratch_root()
     snprintf(g_root, sizeof g_root, "/tmp/nvr-unit-webres-XXXXXX");
     if (mkdtemp(g_root) == nullptr)
         std::abort();
-    for (const char *d : {"/mnt", "/mnt/nand"})
+    for (const char *d : {"/mnt", "/mnt/nand", "/mnt/nand/app"})
         mkdir((std::string(g_root) + d).c_str(), 0777);
     setenv("NVR_ROOT", g_root, 1);
 }
@@ -90,6 +91,9 @@ protected:
     {
         base = WebResUsedCount();
         g_calls.clear();
+        // The table's own behaviour, without the session guard in front of its handlers.
+        if (check_param_key(VKDB_MAIN, "session_guard") != 0)
+            add_param_value(VKDB_MAIN, "session_guard", "0");
         std::remove(nvr_path("/mnt/nand/cgi_log.txt").c_str());
     }
     void TearDown() override

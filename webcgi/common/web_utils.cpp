@@ -18,6 +18,7 @@
 
 #include "cgic.h"
 #include "nvr_path.h"
+#include "session.h"
 
 static constexpr const char *k_log_file = "/mnt/nand/cgi_log.txt";
 
@@ -148,7 +149,17 @@ std::string shell_quote(std::string_view text)
 
 int get_current_username(char *buffer)
 {
-    if (buffer == nullptr || cgiCookie == nullptr)
+    if (buffer == nullptr)
+        return -1;
+    // With the session guard on, the user is the one who signed in, whatever the cookie says.
+    std::string session_user;
+    if (session_user_name(&session_user)) {
+        if (session_user.empty())
+            return -1;
+        copy_text(buffer, 64, session_user);
+        return 0;
+    }
+    if (cgiCookie == nullptr)
         return -1;
     const char *found = std::strstr(cgiCookie, "userName");
     if (found == nullptr)

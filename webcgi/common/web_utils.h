@@ -37,10 +37,12 @@ int web_run(const std::vector<std::string> &argv);
 // 'text' quoted for the shell: single quotes, with each embedded quote written as '\''.
 std::string shell_quote(std::string_view text);
 
-int get_current_username(char *buffer); // buffer of at least 64 bytes; 63 characters kept
+// The requesting user: the signed-in session's user while the session guard is on, else the
+// "userName" cookie. Buffer of at least 64 bytes; 63 characters kept.
+int get_current_username(char *buffer);
 
 // Clears `record` and fills in what every operation log entry of this request carries: the
-// operation type, "from the web", the user of the session cookie and the client address.
+// operation type, "from the web", the requesting user (get_current_username) and the client address.
 int cgi_init_log_info(LogRecord *record);
 
 int file_lock(const char *path);

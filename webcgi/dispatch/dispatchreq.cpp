@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "request_row.h"
+#include "session.h"
 #include "web_utils.h"
 
 namespace {
@@ -87,8 +88,12 @@ void DispatchWebReq(const char *code, const char *request)
         if (g_webres.used[slot] && std::strcmp(e.code, code) == 0) {
             if (e.handler) {
                 // The handler's row, for the kit and the daemon exchange (a handler registered
-                // without rows runs without one).
-                set_current_request_row(find_request_row(code));
+                // without rows runs without one). The row's right decides first whether the
+                // caller may run the code at all.
+                const RequestRow *row = find_request_row(code);
+                if (!session_guard_check(row))
+                    return;
+                set_current_request_row(row);
                 e.handler(request);
                 set_current_request_row(nullptr);
             }

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "dispatchreq.h"
 
@@ -145,6 +146,9 @@ const MemberSpec *find_member(const RequestRow &row, const char *key);
 // Prints every row as a JSON array on standard output ("webcgi --catalogue"); returns the exit
 // status: 0, or 1 when two rows share a code (then nothing is printed but the error).
 int print_request_catalogue();
+// The rights of the codes as a Markdown table, runs of consecutive codes of a module with the same
+// right on one line ("webcgi --rights"; the README's table is this text).
+std::string request_rights_table();
 
 // ---- compile-time helpers for WEBCGI_MODULE -------------------------------------------------------
 

@@ -2,6 +2,7 @@
 #include "request_row.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <json-c/json.h>
 #include <string>
@@ -194,6 +195,39 @@ const MemberSpec *find_member(const RequestRow &row, const char *key)
         if (std::strcmp(m.key, key) == 0)
             return &m;
     return nullptr;
+}
+
+namespace {
+// The number of a code like "/6100"; -1 for the others ("/json").
+long code_number(const char *code)
+{
+    if (code[0] != '/' || code[1] < '0' || code[1] > '9')
+        return -1;
+    char *end = nullptr;
+    long number = std::strtol(code + 1, &end, 10);
+    return *end == '\0' ? number : -1;
+}
+} // namespace
+
+std::string request_rights_table()
+{
+    std::string table = "| codes | module | right |\n|---|---|---|\n";
+    for (const RequestModule *module : request_modules()) {
+        const auto rows = module->rows;
+        for (size_t first = 0; first < rows.size();) {
+            // A run of consecutive codes of the module that need the same right.
+            size_t last = first;
+            while (last + 1 < rows.size() && rows[last + 1].right == rows[first].right &&
+                   code_number(rows[last].code) >= 0 && code_number(rows[last + 1].code) == code_number(rows[last].code) + 1)
+                ++last;
+            std::string codes = rows[first].code;
+            if (last > first)
+                codes += std::string("-") + rows[last].code;
+            table += "| " + codes + " | " + module->name + " | " + right_name(rows[first].right) + " |\n";
+            first = last + 1;
+        }
+    }
+    return table;
 }
 
 int print_request_catalogue()

@@ -1,22 +1,25 @@
 // Login family: sign-in with user name and password digest ("/1000"), sign-in from the link of
 // an alarm e-mail ("/1018", judged by the core daemon) and the sign-off log entry ("/1014").
 //
-// webcgi keeps no session: a sign-in answers the account's type and rights, a fresh session
-// identifier and a few device facts, and leaves an operation log record on the core daemon.
-// The accounts are the user records of user_records.h.
+// A sign-in answers the account's type and rights, a fresh session identifier and a few device
+// facts, and leaves an operation log record on the core daemon. With the session guard on
+// (common/session.h) it also stores the session and sends its cookie, a mail link makes a
+// temporary viewer's session, the sign-off ends the caller's session, and failed sign-ins are
+// counted per client address. The accounts are the user records of user_records.h.
 #include "login.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <strings.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cgic.h"
 #include "kit.h"
 #include "nvr_path.h"
+#include "session.h"
 #include "user_fields.h"
 #include "user_records.h"
 #include "web_utils.h"
@@ -45,31 +48,6 @@ void config_ssl_params()
     }
 }
 
-// Fills `buffer` with random bytes from the kernel; false when no random source answers.
-bool read_random(unsigned char *buffer, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = getrandom(buffer + done, size - done, 0);
-        if (n > 0) {
-            done += (size_t)n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    if (done == size)
-        return true;
-    // Kernels older than getrandom: the same source through its device.
-    FILE *device = std::fopen("/dev/urandom", "rb");
-    if (device == nullptr)
-        return false;
-    bool ok = std::fread(buffer + done, 1, size - done, device) == size - done;
-    std::fclose(device);
-    return ok;
-}
-
 // The kit's log entry names the user of the "userName" cookie; a sign-in names the user who
 // signs in (at most 63 characters of the request's name).
 void log_sign_in(const char *user_name)
@@ -82,6 +60,25 @@ void log_sign_in(const char *user_name)
     std::memset(record.user_name, 0, sizeof record.user_name);
     copy_text(record.user_name, user_name);
     cgi_send_log(&record);
+}
+
+// The temporary viewer of an alarm e-mail link, as its cookies describe it: user "temp", type 2,
+// live view and playback of every channel, for as long as the cookies live.
+SessionRecord mail_link_session(time_t now)
+{
+    SessionRecord session{};
+    session.kind = SESSION_MAIL_LINK;
+    session.account_id = -1;
+    copy_text(session.user_name, "temp");
+    session.type = 2;
+    session_grant(session, Right::LiveView);
+    session_grant(session, Right::Playback);
+    session.local_mask = session.local_playback_mask = UINT32_MAX;
+    session.remote_mask = session.remote_playback_mask = UINT32_MAX;
+    copy_text(session.remote_addr, cgiRemoteAddr != nullptr ? cgiRemoteAddr : "");
+    session.created = now;
+    session.expires = now + MAIL_COOKIE_SECONDS;
+    return session;
 }
 
 // The login type of an account: its stored type, -1 for no account or a digest that differs
@@ -101,23 +98,6 @@ int login_type_of(bool found, const UserRecord &user, const char *md5)
 
 } // namespace
 
-std::string get_session_id()
-{
-    constexpr int digits = 32;
-    std::string id;
-    id.reserve(digits);
-    unsigned char bytes[64];
-    while ((int)id.size() < digits) {
-        if (!read_random(bytes, sizeof bytes))
-            return "";
-        // Bytes from 250 up would favour the low digits.
-        for (unsigned char b : bytes)
-            if (b < 250 && (int)id.size() < digits)
-                id.push_back((char)('0' + b % 10));
-    }
-    return id;
-}
-
 int on_cgi_user_login(const char *request)
 {
     // Any JSON will do: a document that is no object names no account and is refused as one.
@@ -131,9 +111,16 @@ int on_cgi_user_login(const char *request)
     copy_text(user_name, body.text("userName"));
     copy_text(md5, body.text("md5"));
 
+    // With sessions, an address with too many recent failures is refused without its password
+    // being looked at.
+    const bool sessions = session_guard_enabled();
+    const time_t now = time(nullptr);
+    const bool locked = sessions && login_is_locked(cgiRemoteAddr, now);
     UserRecord user{};
-    const bool found = read_user_by_name(VKDB_MAIN, &user, user_name) == 0;
-    const int type = login_type_of(found, user, md5);
+    const bool found = !locked && read_user_by_name(VKDB_MAIN, &user, user_name) == 0;
+    const int type = locked ? LOGIN_REFUSED : login_type_of(found, user, md5);
+    if (sessions && !locked && type == LOGIN_REFUSED)
+        login_failed(cgiRemoteAddr, now);
 
     JsonPtr answer(json_object_new_object());
     json_put_int(answer.get(), "type", type);
@@ -143,10 +130,12 @@ int on_cgi_user_login(const char *request)
     char hardware_version[32] = "";
     get_param_value(VKDB_MAIN, "hardware_version", hardware_version, sizeof hardware_version, "V1.1");
 
+    std::string session_id;
     if (type >= 0) {
-        const std::string session_id = get_session_id();
+        SessionRecord session = session_of_user(user, cgiRemoteAddr, now);
+        session_id = sessions ? session_create(session) : session_new_id();
         if (session_id.empty()) {
-            CGI_LOG("login.cpp", "login: no random source for the session id");
+            CGI_LOG("login.cpp", "login: no session could be made");
             cgi_error_to_webserver(CGI_TEXT);
             return 0;
         }
@@ -167,6 +156,10 @@ int on_cgi_user_login(const char *request)
 
         log_sign_in(user_name);
     }
+    if (sessions && type >= 0) {
+        login_succeeded(cgiRemoteAddr);
+        std::fprintf(cgiOut, "Set-Cookie: sessionId=%s; Path=/; HttpOnly; SameSite=Strict\r\n", session_id.c_str());
+    }
     kit_answer_text(json_text(answer.get()));
     return 0;
 }
@@ -174,6 +167,8 @@ int on_cgi_user_login(const char *request)
 int on_cgi_user_logout(const char *)
 {
     kit_log({.sub_type = LOG_SUB_LOGOUT, .parameter = LOG_PARAMETER_LOGIN});
+    if (const SessionRecord *session = current_session())
+        session_end(field_text(session->id));
     kit_answer_ok();
     return 0;
 }
@@ -209,13 +204,22 @@ bool on_user_login_from_mail_cb(const DaemonAnswer &answer)
         host = host.substr(0, host.find(':'));
         char domain[MAIL_DOMAIN_MAX + 1] = "";
         copy_text(domain, host);
-        constexpr const char *cookies[][2] = {
-            {"userName", "temp"}, {"userType", "2"}, {"permission", "0"},
-            {"sessionId", "0"},   {"language", "en-US"},
-        };
-        for (const auto &cookie : cookies)
-            cgiHeaderCookieSetString(cookie[0], cookie[1], MAIL_COOKIE_SECONDS, "/", domain);
-        cgiHeaderLocation("../../html/index.html");
+        // With sessions the viewer's cookie names its own session; a link the recorder accepted
+        // but no session could be made for leads home like a refused one.
+        std::string session_id = "0";
+        if (session_guard_enabled()) {
+            SessionRecord session = mail_link_session(time(nullptr));
+            session_id = session_create(session);
+        }
+        if (!session_id.empty()) {
+            const char *cookies[][2] = {
+                {"userName", "temp"}, {"userType", "2"}, {"permission", "0"},
+                {"sessionId", session_id.c_str()}, {"language", "en-US"},
+            };
+            for (const auto &cookie : cookies)
+                cgiHeaderCookieSetString(cookie[0], cookie[1], MAIL_COOKIE_SECONDS, "/", domain);
+        }
+        cgiHeaderLocation(session_id.empty() ? "../../html/home.html" : "../../html/index.html");
     } else {
         cgiHeaderLocation("../../html/home.html");
     }

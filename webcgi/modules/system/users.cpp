@@ -7,6 +7,10 @@
 // is told (request 3505) so that it reloads them. Check-and-write sequences (name unique, free
 // slot, slot in use) are one database transaction, so that two pages saving at once cannot both
 // take the same slot or the same name.
+//
+// Sessions (common/session.h) carry an account's name, type and rights from its sign-in: any
+// change of an account, and its deletion, ends the account's sessions, so that nobody goes on with
+// rights or a password that no longer hold.
 #include "users.h"
 
 #include <array>
@@ -17,6 +21,7 @@
 
 #include "kit.h"
 #include "nvr_path.h"
+#include "session.h"
 #include "user_fields.h"
 #include "user_records.h"
 #include "web_utils.h"
@@ -92,6 +97,7 @@ int on_set_user_add(const char *request)
         kit_answer_text(refusal);
         return 0;
     }
+    session_end_account(user.id); // a session left from an earlier account of this slot
     kit_notice(REQ_USERS_CHANGED);
     kit_log({.sub_type = LOG_SUB_SETTINGS, .parameter = LOG_PARAMETER_USER_ADDED});
     char answer[32];
@@ -107,6 +113,7 @@ int on_set_user_modify(const char *request)
         return 0;
     const int32_t id = body.int_of("id");
     bool same_user = false;
+    bool changed = false;
     const int stored = kit_update_record<UserRecord>(k_user_kind, id, [&](UserRecord &user) {
         // Only an account in use can be changed: a free slot would come back as a new account
         // with whatever the request carries.
@@ -118,8 +125,10 @@ int on_set_user_modify(const char *request)
             same_user = true;
             return false;
         }
+        const UserRecord before = user;
         user_from_json(body.get(), user, user_change_takes);
         user.id = id;
+        changed = std::memcmp(&before, &user, sizeof user) != 0;
         return true;
     });
     if (same_user) {
@@ -128,6 +137,8 @@ int on_set_user_modify(const char *request)
     }
     if (stored != 0)
         return 0;
+    if (changed)
+        session_end_account(id);
     kit_notice(REQ_USERS_CHANGED, id);
     kit_answer_ok();
     return 0;
@@ -142,6 +153,7 @@ int on_set_user_delete(const char *request)
     UserRecord cleared{};
     cleared.id = id;
     write_user(VKDB_MAIN, &cleared);
+    session_end_account(id);
     kit_notice(REQ_USERS_CHANGED, id);
     kit_log({.sub_type = LOG_SUB_SETTINGS, .parameter = LOG_PARAMETER_USER_DELETED});
     kit_answer_ok();
@@ -188,6 +200,7 @@ int on_set_poe_camera_password_nowait(const char *)
 
 int on_set_user_notify(const char *)
 {
+    session_end_stale();
     kit_notice(REQ_USERS_CHANGED);
     kit_answer_ok();
     return 0;
