@@ -28,8 +28,8 @@
 //   get CODE [QUERY]            GET /cgi-bin/webcgi/CODE?QUERY
 //   post CODE BODY              POST of a JSON body (content type application/json)
 //   form CODE BODY              POST of a text body (application/x-www-form-urlencoded)
-//   body "TEXT"                 the body as a quoted text (escapes \" \\ \n \r \t \xNN), for bodies
-//                               with leading blanks or control characters
+//   body PAYLOAD                the body as a payload (below): quoted texts (escapes \" \\ \n \r
+//                               \t \xNN), repeated texts ("a"*70), for long or unusual bodies
 //   cookie TEXT                 HTTP_COOKIE
 //   env NAME=VALUE              a further CGI variable
 //   scale N                     NVR_TIME_SCALE (default: 200 when the daemon answers something,
@@ -45,6 +45,7 @@
 //   answer none                 no output at all
 //   answer raw "TEXT"           the exact output, as a quoted text
 //   answer contains "TEXT"      the output holds TEXT
+//   answer count "TEXT" N       the output holds TEXT exactly N times
 //   sent ID PAYLOAD             the daemon messages received, in order: one line each, all of them
 //   sent nothing                no daemon message
 //   exit N                      webcgi's exit status (default 0, which every request checks)
@@ -353,6 +354,7 @@ struct Step {
     std::vector<std::string> seeds; // "record KIND ID PAYLOAD", "param ...", "sql ...", "file ..."
     std::optional<std::string> answer;
     std::optional<std::string> contains;
+    std::optional<std::pair<std::string, size_t>> count; // TEXT, times
     std::optional<std::vector<DaemonMessage>> sent;
     int exit_status = 0;
     std::vector<std::string> db_checks; // the text after "db "
@@ -443,8 +445,7 @@ CaseFile parse_case_file(const std::string &path)
                     r.body = text;
                 }
             } else if (word == "body") {
-                size_t at = 0;
-                step().request.body = read_quoted(rest, at);
+                step().request.body = file.payloads.eval(rest);
             } else if (word == "cookie") {
                 step().request.cookie = rest;
             } else if (word == "env") {
@@ -476,6 +477,10 @@ CaseFile parse_case_file(const std::string &path)
                     step().answer = read_quoted(text, at);
                 else if (form == "contains")
                     step().contains = read_quoted(text, at);
+                else if (form == "count") {
+                    const std::string counted = read_quoted(text, at);
+                    step().count.emplace(counted, static_cast<size_t>(parse_number(text.substr(text.find_first_not_of(" ", at)))));
+                }
                 else
                     throw CaseError("unknown answer form " + form);
             } else if (word == "sent") {
@@ -736,6 +741,12 @@ void run_case(const Payloads &payloads, const Case &c)
         }
         if (step.sent) {
             EXPECT_EQ(hex_messages(r.daemon), hex_messages(*step.sent));
+        }
+        if (step.count) {
+            size_t times = 0;
+            for (size_t at = r.out.find(step.count->first); at != std::string::npos; at = r.out.find(step.count->first, at + 1))
+                ++times;
+            EXPECT_EQ(times, step.count->second) << "times \"" << step.count->first << "\" in " << r.out;
         }
         for (const std::string &check : step.db_checks)
             check_db(payloads, check, before);
