@@ -46,12 +46,16 @@
 //   answer raw "TEXT"           the exact output, as a quoted text
 //   answer contains "TEXT"      the output holds TEXT
 //   answer count "TEXT" N       the output holds TEXT exactly N times
+//   answer lacks "TEXT"         the output does not hold TEXT
 //   sent ID PAYLOAD             the daemon messages received, in order: one line each, all of them
 //   sent nothing                no daemon message
+//   sent-count ID N             N messages of request ID (the others not looked at)
 //   exit N                      webcgi's exit status (default 0, which every request checks)
 //   db record KIND ID PAYLOAD   the stored record's bytes afterwards
 //   db no-record KIND ID        no such record
 //   db count KIND N             N records of the kind
+//   db field KIND ID Type.f V   one field of the stored record (a record of that type): V's bytes,
+//                               the rest of the field zero
 //   db param KEY VALUE          the parameter's text ("db param KEY -" : not stored)
 //   db unchanged                the whole main database as before the request
 //   file PATH PAYLOAD           a sandbox file's bytes
@@ -66,7 +70,8 @@
 //
 // A PAYLOAD is a sequence of terms, their bytes one after the other:
 //   -                 nothing
-//   i32:N i64:N u8:N  a little-endian number; be32:N a big-endian 32-bit word
+//   i32:N i64:N u8:N  a little-endian number; be32:N a big-endian 32-bit word (N may be
+//                     sizeof(Type): a record's size)
 //   x:HEX             bytes in hex
 //   "TEXT"            the text's bytes; "TEXT"*N: N times
 //   zeros:N           N zero bytes
@@ -251,7 +256,14 @@ struct Payloads {
         const size_t colon = term.find(':');
         const size_t brace = term.find('{');
         if (colon != std::string::npos && (brace == std::string::npos || colon < brace)) {
-            const std::string kind = term.substr(0, colon), value = term.substr(colon + 1);
+            const std::string kind = term.substr(0, colon);
+            std::string value = term.substr(colon + 1);
+            if (value.rfind("sizeof(", 0) == 0 && value.back() == ')') {
+                const layout::Record *record = find_record(value.substr(7, value.size() - 8));
+                if (record == nullptr)
+                    throw CaseError("no record type in " + value);
+                value = std::to_string(record->size);
+            }
             if (kind == "i32")
                 return little_endian(parse_number(value), 4);
             if (kind == "i64")
@@ -353,8 +365,10 @@ struct Step {
     long scale = -1; // -1: automatic
     std::vector<std::string> seeds; // "record KIND ID PAYLOAD", "param ...", "sql ...", "file ..."
     std::optional<std::string> answer;
-    std::optional<std::string> contains;
+    std::vector<std::string> contains;
     std::optional<std::pair<std::string, size_t>> count; // TEXT, times
+    std::vector<std::string> lacks;
+    std::vector<std::pair<int, size_t>> sent_counts;
     std::optional<std::vector<DaemonMessage>> sent;
     int exit_status = 0;
     std::vector<std::string> db_checks; // the text after "db "
@@ -476,7 +490,9 @@ CaseFile parse_case_file(const std::string &path)
                 else if (form == "raw")
                     step().answer = read_quoted(text, at);
                 else if (form == "contains")
-                    step().contains = read_quoted(text, at);
+                    step().contains.push_back(read_quoted(text, at));
+                else if (form == "lacks")
+                    step().lacks.push_back(read_quoted(text, at));
                 else if (form == "count") {
                     const std::string counted = read_quoted(text, at);
                     step().count.emplace(counted, static_cast<size_t>(parse_number(text.substr(text.find_first_not_of(" ", at)))));
@@ -490,6 +506,9 @@ CaseFile parse_case_file(const std::string &path)
                     const auto [id, payload] = split_word(rest);
                     step().sent->push_back({static_cast<int>(parse_number(id)), file.payloads.eval(payload)});
                 }
+            } else if (word == "sent-count") {
+                const auto [id, times] = split_word(rest);
+                step().sent_counts.emplace_back(static_cast<int>(parse_number(id)), static_cast<size_t>(parse_number(times)));
             } else if (word == "exit") {
                 step().exit_status = static_cast<int>(parse_number(rest));
             } else if (word == "db") {
@@ -657,6 +676,23 @@ void check_db(const Payloads &payloads, const std::string &check, const std::str
         } else {
             EXPECT_EQ(stored, std::vector<std::string>{id});
         }
+    } else if (what == "field") {
+        // "db field KIND ID Type.field VALUE"
+        auto [field_name, value] = split_word(expected);
+        const size_t dot = field_name.find('.');
+        const layout::Record *record = find_record(field_name.substr(0, dot));
+        ASSERT_NE(record, nullptr) << "no record type " << field_name;
+        const layout::Field *field = nullptr;
+        for (const layout::Field &f : record->fields)
+            if (field_name.substr(dot + 1) == f.name)
+                field = &f;
+        ASSERT_NE(field, nullptr) << "no field " << field_name;
+        const std::vector<std::string> stored = db.rows(record_sql, {kind, id});
+        ASSERT_EQ(stored.size(), 1u) << "no record";
+        ASSERT_EQ(stored[0].size(), record->size) << "the stored record is no " << record->name;
+        std::string want = payloads.field_value(*field, value);
+        want.resize(field->size, '\0');
+        EXPECT_EQ(to_hex(stored[0].substr(field->offset, field->size)), to_hex(want));
     } else if (what == "unchanged") {
         expect_same_state(db.state(), before);
     } else {
@@ -736,12 +772,15 @@ void run_case(const Payloads &payloads, const Case &c)
         if (step.answer) {
             EXPECT_EQ(r.out, *step.answer);
         }
-        if (step.contains) {
-            EXPECT_NE(r.out.find(*step.contains), std::string::npos) << r.out;
-        }
+        for (const std::string &text : step.contains)
+            EXPECT_NE(r.out.find(text), std::string::npos) << "lacks \"" << text << "\": " << r.out;
         if (step.sent) {
             EXPECT_EQ(hex_messages(r.daemon), hex_messages(*step.sent));
         }
+        for (const std::string &text : step.lacks)
+            EXPECT_EQ(r.out.find(text), std::string::npos) << "holds \"" << text << "\": " << r.out;
+        for (const auto &[id, times] : step.sent_counts)
+            EXPECT_EQ(r.payloads(id).size(), times) << "messages of request " << id;
         if (step.count) {
             size_t times = 0;
             for (size_t at = r.out.find(step.count->first); at != std::string::npos; at = r.out.find(step.count->first, at + 1))
