@@ -4,7 +4,8 @@
 //   request_cases --cases FILE.cases --generic MODULE [gtest options]
 //
 // registers one GoogleTest per case (suite = the file's name, test = the case's name) and one per
-// generic case of the module's rows (suite generic_MODULE). All cases of one run share one sandbox
+// generic case of the module's rows (suite generic_MODULE). NVR_CASE_STRIDE=N registers every Nth
+// case of each suite only (an even sample, for runs under an emulator; scripts/test-armhf.sh). All cases of one run share one sandbox
 // (without the emulated flash), put back to its fresh state before every case; every request gets
 // its own coresim (its replay script is the request's own).
 //
@@ -100,6 +101,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -949,9 +951,22 @@ private:
     std::function<void()> body_;
 };
 
+// Every Nth case of a suite when NVR_CASE_STRIDE=N.
+bool sampled_out(const std::string &suite)
+{
+    static const long stride = [] {
+        const char *text = std::getenv("NVR_CASE_STRIDE");
+        return text != nullptr && std::atol(text) > 1 ? std::atol(text) : 1L;
+    }();
+    static std::map<std::string, long> seen;
+    return seen[suite]++ % stride != 0;
+}
+
 void register_test(const std::string &suite, const std::string &name, const std::string &file, int line,
                    std::function<void()> body)
 {
+    if (sampled_out(suite))
+        return;
     ::testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, file.c_str(), line,
                             [body]() -> CaseTest * { return new CaseTest(body); });
 }
