@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "child_run.h"
 
@@ -38,7 +39,8 @@ void remove_sandbox(const std::string &root)
 }
 
 namespace {
-constexpr const char *k_changing_trees[] = {"mnt", "var", "tmp", "dev/shm", "etc", "www"};
+// The stand-in tools, which no request changes, stay; everything else is laid out again.
+constexpr const char *k_kept_tree = "bin";
 
 // One pristine sandbox per profile for the whole process, removed at exit.
 struct Pristine {
@@ -62,10 +64,14 @@ void reset_sandbox(const std::string &root, SandboxProfile profile)
 {
     static Pristine pristine;
     const std::string &from = pristine.of(profile);
-    for (const char *tree : k_changing_trees) {
-        fs::remove_all(root + "/" + tree);
-        if (fs::exists(from + "/" + tree))
-            fs::copy(from + "/" + tree, root + "/" + tree,
+    std::vector<fs::path> laid_out;
+    for (const fs::directory_entry &entry : fs::directory_iterator(fs::path(root)))
+        if (entry.path().filename() != k_kept_tree)
+            laid_out.push_back(entry.path());
+    for (const fs::path &path : laid_out)
+        fs::remove_all(path);
+    for (const fs::directory_entry &entry : fs::directory_iterator(from))
+        if (entry.path().filename() != k_kept_tree)
+            fs::copy(entry.path(), fs::path(root) / entry.path().filename(),
                      fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    }
 }

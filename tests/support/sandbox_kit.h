@@ -17,8 +17,8 @@ enum class SandboxProfile {
 std::string make_sandbox(SandboxProfile profile);
 // Removes a root made by make_sandbox (and nothing else).
 void remove_sandbox(const std::string &root);
-// Puts back every file a request may change (the tree below /mnt, /var, /tmp, /dev/shm, /etc
-// and /www) as a fresh sandbox of the profile has it, from a pristine copy made once per process.
+// Puts back every file a request may change (the whole tree but the stand-in tools in /bin) as a
+// fresh sandbox of the profile has it, from a pristine copy made once per process.
 void reset_sandbox(const std::string &root, SandboxProfile profile);
 
 // Path of a program in build/bin.
