@@ -515,7 +515,9 @@ TEST_F(Vkdb, AtomicWorkCommitsTogetherOrNotAtAll)
               0);
     ChannelRecord got{};
     ASSERT_EQ(vkdb_read(db(), k_channel_kind, 9, &got), 0);
-    EXPECT_EQ(got.value, 99);
+    // A copy: EXPECT_EQ takes references, and a field of a packed record may be misaligned.
+    const int64_t value = got.value;
+    EXPECT_EQ(value, 99);
 }
 
 TEST_F(Vkdb, ReadsLeaveTheFilesAsTheyWereAndCreateNothing)
