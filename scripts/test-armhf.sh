@@ -7,23 +7,27 @@
 #   2. in build-armhf, through ctest (CMAKE_CROSSCOMPILING_EMULATOR): the unit tests, the record
 #      layout comparison against a native build of tests/layout/layout_dump, and the tests of the
 #      update utility (its code in-process and the armhf update as a child);
-#   3. the request tables: the native test kit (driver, sandbox maker, coresim) of the native
+#   3. the request tests: the native test kit (case driver, sandbox maker, coresim) of the native
 #      build against the armhf webcgi. So the armhf webcgi exchanges its daemon payloads with an
-#      x86-64 coresim, and its answers meet expectations built natively.
+#      x86-64 coresim, and its answers meet expectations built natively. Every case file runs
+#      (one ctest per handler module, request_cases_*), every case of it or an even sample.
 # The test kits start every program through the launcher named by NVR_TEST_EMULATOR (made
 # below): webcgi, webcgi-probe and update from build-armhf under qemu, the kit's own programs
 # natively, so that no armhf program is ever handed to the kernel (there is no binfmt).
 #
-# The update and request tests cost about one sandbox each (plus the emulated program); when
-# there are more than a budget of them, every Nth one runs (ctest -I), an even sample across all
-# handler modules that keeps the whole CI run short. The native and sanitizer runs take them all.
+# The update tests and the C++ request tests cost about one sandbox each (plus the emulated
+# program); when there are more than a budget of them, every Nth one runs (ctest -I). The case
+# files share one sandbox per module and cost one emulated webcgi per request: all of them run,
+# or every Nth case of each (NVR_ARMHF_CASE_STRIDE), an even sample across every module that
+# keeps the whole CI run short. The native and sanitizer runs take them all.
 #
 # scripts/test.sh runs this after the native and sanitizer runs. On its own:
 #   scripts/test-armhf.sh
 # Environment:
 #   NVR_NATIVE_BUILD         native build folder whose test kit is used (default build/, made
 #                            here when missing, as scripts/test.sh makes it)
-#   NVR_ARMHF_REQUEST_BUDGET request tables to run at most, about (default 200; 0: all)
+#   NVR_ARMHF_REQUEST_BUDGET C++ request tests to run at most, about (default 200; 0: all)
+#   NVR_ARMHF_CASE_STRIDE    every Nth case of each case file and generic set (default 1: all)
 #   NVR_ARMHF_UPDATE_BUDGET  update tests to run at most, about (default 100; 0: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -128,16 +132,16 @@ if [ ! -f "$native/build.ninja" ]; then
 fi
 ninja -C "$native"
 
-# run_sampled DIR LABEL BUDGET: the tests of LABEL in DIR, every Nth one when there are more than
-# BUDGET (0: all).
+# run_sampled DIR LABEL BUDGET [EXCLUDE]: the tests of LABEL in DIR (but those whose names match
+# the EXCLUDE pattern), every Nth one when there are more than BUDGET (0: all).
 run_sampled() {
-  local dir=$1 label=$2 budget=$3 count stride=1
-  count=$(ctest --test-dir "$dir" -N -L "$label" | sed -n 's/^Total Tests: //p')
+  local dir=$1 label=$2 budget=$3 exclude=${4:-^$} count stride=1
+  count=$(ctest --test-dir "$dir" -N -L "$label" -E "$exclude" | sed -n 's/^Total Tests: //p')
   if [ "$budget" -gt 0 ] && [ "${count:-0}" -gt "$budget" ]; then
     stride=$(((count + budget - 1) / budget))
     echo "$label: $count tests; one in $stride runs here"
   fi
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L "$label" -I "1,,$stride"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L "$label" -E "$exclude" -I "1,,$stride"
 }
 
 echo "== armhf: unit tests and record layouts under qemu-arm"
@@ -150,5 +154,7 @@ ctest --test-dir "$armhf" --output-on-failure -j "$jobs" -L 'unit|layout' -E "$e
 echo "== armhf: update utility under qemu-arm"
 run_sampled "$armhf" update "${NVR_ARMHF_UPDATE_BUDGET:-100}"
 
-echo "== armhf: request tables, native test kit against the armhf webcgi"
-run_sampled "$native" request "${NVR_ARMHF_REQUEST_BUDGET:-200}"
+echo "== armhf: request cases and tests, native test kit against the armhf webcgi"
+NVR_CASE_STRIDE=${NVR_ARMHF_CASE_STRIDE:-1} \
+  ctest --test-dir "$native" --output-on-failure -j "$jobs" -L request -R '^request_cases_'
+run_sampled "$native" request "${NVR_ARMHF_REQUEST_BUDGET:-200}" '^request_cases_'

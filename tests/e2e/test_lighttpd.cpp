@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "child_run.h"
 #include "webcgi_run.h"
 
 namespace {
@@ -51,31 +52,9 @@ void write_text(const std::string &path, const std::string &text) { std::ofstrea
 // Runs argv, standard output captured, standard input empty.
 int run(const std::vector<std::string> &argv, std::string *out)
 {
-    int pipe_fd[2];
-    if (pipe(pipe_fd) != 0)
-        return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null_fd = open("/dev/null", O_RDWR);
-        dup2(null_fd, 0);
-        dup2(pipe_fd[1], 1);
-        close(pipe_fd[0]);
-        std::vector<char *> args;
-        for (auto &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(pipe_fd[1]);
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(pipe_fd[0], buf, sizeof buf)) > 0)
-        out->append(buf, static_cast<size_t>(n));
-    close(pipe_fd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const ChildResult r = run_child({.program = argv.at(0), .args = {argv.begin() + 1, argv.end()}, .inherit_env = true});
+    *out += r.out;
+    return r.status;
 }
 
 int free_port()
@@ -182,14 +161,8 @@ protected:
                        "alias.url = ( \"/cgi-bin/webcgi\" => \"" + program + "\" )\n"
                        "cgi.assign = ( \"/webcgi-probe\" => \"\" )\n"
                        "setenv.add-environment = ( \"NVR_ROOT\" => \"" + box.root + "\", \"NVR_TIME_SCALE\" => \"100\" )\n");
-            pid_t pid = fork();
-            if (pid == 0) {
-                int null_fd = open("/dev/null", O_RDWR);
-                dup2(null_fd, 0);
-                dup2(null_fd, 1);
-                execl(lighttpd.c_str(), lighttpd.c_str(), "-D", "-f", (dir + "/lighttpd.conf").c_str(), nullptr);
-                _exit(127);
-            }
+            pid_t pid = start_child(
+                {.program = lighttpd, .args = {"-D", "-f", dir + "/lighttpd.conf"}, .inherit_env = true});
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (std::chrono::steady_clock::now() < deadline) {
                 int status;
@@ -203,10 +176,8 @@ protected:
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            if (server < 0 && pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
+            if (server < 0 && pid > 0)
+                stop_child(pid);
         }
         ASSERT_GT(server, 0) << "lighttpd did not start: " << slurp(dir + "/error.log");
     }
@@ -214,8 +185,7 @@ protected:
     void TearDown() override
     {
         if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
+            stop_child(server);
         }
         if (!dir.empty()) {
             std::string out;

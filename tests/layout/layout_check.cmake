@@ -106,7 +106,7 @@ elseif(MODE STREQUAL "cover")
   endforeach()
   if(missing)
     list(JOIN missing "\n  " text)
-    message(FATAL_ERROR "packed records without a row in tests/layout/layout_dump.cpp:\n  ${text}\n"
+    message(FATAL_ERROR "packed records without a row in tests/layout/layout_table.h:\n  ${text}\n"
                         "Add one line per record: LAYOUT_RECORD(Type, every, field, in, order),")
   endif()
   list(LENGTH rows count)

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "child_run.h"
 #include "dispatchreq.h"
 #include "request_row.h"
 
@@ -25,20 +26,16 @@ int total_rows()
     return n;
 }
 
-// The output of `webcgi --catalogue` (or of another command-line option).
+// webcgi --catalogue (or another command-line option) with only PATH (and `extra_env`) in its
+// environment, through the test kit's runner (so under the armhf run's emulator too).
 std::string run_catalogue(const char *extra_env, int *status, const char *option = "--catalogue")
 {
-    std::string command = std::string("env -i PATH=/usr/bin:/bin ") + extra_env + " " NVR_BIN_DIR "/webcgi " + option;
-    FILE *p = popen(command.c_str(), "r");
-    std::string out;
-    if (p == nullptr)
-        return out;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-        out.append(buffer, n);
-    *status = pclose(p);
-    return out;
+    ChildSpec catalogue{.program = NVR_BIN_DIR "/webcgi", .args = {option}, .env = {"PATH=/usr/bin:/bin"}};
+    if (*extra_env != '\0')
+        catalogue.env.push_back(extra_env);
+    const ChildResult printed = run_child(catalogue);
+    *status = printed.status;
+    return printed.out;
 }
 
 TEST(RequestRows, ModulesRegisterInTheirOrderAndCodesAreUnique)

@@ -5,7 +5,8 @@
 #pragma once
 #include "bootenv.h"
 #include "crc32.h"
-#include "emulator.h"
+#include "child_run.h"
+#include "sandbox_kit.h"
 #include "image.h"
 
 #include <gtest/gtest.h>
@@ -76,60 +77,11 @@ inline std::string slurp(const std::string &path)
 // "NAME=" removes NAME); stdout and stderr are captured.
 inline RunResult run(const std::vector<std::string> &command, const std::vector<std::string> &extra = {})
 {
-    const update_test::launch l = update_test::launch_of(command.at(0), command);
-    const std::vector<std::string> &argv = l.argv;
-    const std::string out = sandbox_root() + ".out", err = sandbox_root() + ".err";
-
-    // The child's environment: this one with NVR_ROOT set, no power cut, then `extra`.
-    std::map<std::string, std::string> vars;
-    for (char **e = environ; *e; e++) {
-        const std::string v = *e;
-        const size_t eq = v.find('=');
-        if (eq != std::string::npos)
-            vars[v.substr(0, eq)] = v.substr(eq + 1);
-    }
-    vars["NVR_ROOT"] = sandbox_root();
-    vars.erase("NVR_POWER_CUT_AFTER");
-    for (const std::string &e : extra) {
-        const size_t eq = e.find('=');
-        if (eq + 1 == e.size())
-            vars.erase(e.substr(0, eq));
-        else
-            vars[e.substr(0, eq)] = e.substr(eq + 1);
-    }
-    std::vector<std::string> env_text;
-    for (const auto &[k, v] : vars)
-        env_text.push_back(k + "=" + v);
-    std::vector<char *> envp, args;
-    for (std::string &e : env_text)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-
-    // Spawned rather than forked: the test process holds whole flash images in memory.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::fflush(nullptr);
-    pid_t pid = -1;
-    RunResult result;
-    const int rc = posix_spawnp(&pid, l.path.c_str(), &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        result.status = 127;
-        return result;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = slurp(out);
-    result.err = slurp(err);
-    return result;
+    ChildSpec child{.program = command.at(0), .args = {command.begin() + 1, command.end()}, .inherit_env = true};
+    child.env = {"NVR_ROOT=" + sandbox_root(), "NVR_POWER_CUT_AFTER="};
+    child.env.insert(child.env.end(), extra.begin(), extra.end());
+    const ChildResult r = run_child(child);
+    return {r.status, r.out, r.err};
 }
 
 // Programs of the build (U2_BIN_DIR may name a copy, so that a long run is not disturbed by a

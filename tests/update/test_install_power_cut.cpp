@@ -3,12 +3,13 @@
 // load and name one consistent pair of slots: the old one with the old kernel and file system
 // untouched, or the new one, completely written and recorded. The cut points are spread over the
 // whole installation and packed around the final write of the boot variables, where the pair
-// switches; U2_POWER_CUT_EVERY=1 in the environment tries every single operation instead.
+// switches; NVR_TEST_LONG=1 in the environment tries every single operation instead.
 #include "test_install_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 using namespace u2test;
@@ -129,7 +130,8 @@ TEST_F(PowerCut, EveryCutLeavesOneCompletePairBootable)
     ASSERT_GT(total, 500);
 
     std::set<long> points;
-    if (std::getenv("U2_POWER_CUT_EVERY")) {
+    // NVR_TEST_LONG=1 (scripts/test.sh documents it) cuts at every operation: a long run.
+    if (const char *long_run = std::getenv("NVR_TEST_LONG"); long_run != nullptr && std::strcmp(long_run, "1") == 0) {
         for (long p = 1; p <= total + 1; p++)
             points.insert(p);
     } else {

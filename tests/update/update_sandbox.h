@@ -6,7 +6,8 @@
 // (process_sandbox()), because the sandbox root is fixed once a process has asked for it.
 #pragma once
 #include "crc32.h"
-#include "emulator.h"
+#include "child_run.h"
+#include "sandbox_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -58,48 +59,21 @@ struct run_result {
     std::string out, err;
 };
 
-// Runs `program` with argv (argv[0] included), the environment of the test plus `env` (an empty
-// value removes the variable); stdout and stderr go to files under `scratch`.
+// Runs `program` with argv (argv[0] included: the name it is started under), the environment of
+// the test plus `env` (an empty value removes the variable). `scratch` is no longer used.
 inline run_result run_program(const std::string &program, const std::vector<std::string> &argv,
                               const env_list &env, const std::string &scratch)
 {
-    static int serial = 0;
-    const std::string out_file = scratch + "/run-" + std::to_string(getpid()) + "-" +
-                                 std::to_string(++serial);
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        unsetenv("NVR_POWER_CUT_AFTER");
-        for (const auto &[k, v] : env) {
-            if (v.empty())
-                unsetenv(k.c_str());
-            else
-                setenv(k.c_str(), v.c_str(), 1);
-        }
-        int o = open((out_file + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open((out_file + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
-        dup2(o, 1);
-        dup2(e, 2);
-        dup2(in, 0);
-        const update_test::launch l = update_test::launch_of(program, argv);
-        std::vector<char *> args;
-        for (const std::string &a : l.argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(l.path.c_str(), args.data());
-        _exit(127);
+    ChildSpec child{.program = program, .inherit_env = true};
+    if (!argv.empty()) {
+        child.argv0 = argv[0];
+        child.args.assign(argv.begin() + 1, argv.end());
     }
-    run_result r;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = read_file(out_file + ".out");
-    r.err = read_file(out_file + ".err");
-    unlink((out_file + ".out").c_str());
-    unlink((out_file + ".err").c_str());
-    return r;
+    child.env.push_back("NVR_POWER_CUT_AFTER=");
+    for (const auto &[name, value] : env)
+        child.env.push_back(name + "=" + value);
+    const ChildResult r = run_child(child);
+    return {r.status, r.out, r.err};
 }
 
 // Copy layout of the environment: CRC over bytes 4..65535, strings from byte 4, flag last.
@@ -142,22 +116,8 @@ inline bool copy_crc_ok(const std::string &copy)
 
 class sandbox {
 public:
-    sandbox()
-    {
-        char tmpl[] = "/tmp/nvr-update-test-XXXXXX";
-        const char *dir = mkdtemp(tmpl);
-        if (!dir)
-            throw std::runtime_error("mkdtemp failed");
-        root = dir;
-        run_result r = run_program(bin_path("nvr-sandbox"), {"nvr-sandbox", root}, {}, root);
-        if (r.status != 0)
-            throw std::runtime_error("nvr-sandbox failed: " + r.err);
-    }
-    ~sandbox()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
+    sandbox() : root(make_sandbox(SandboxProfile::Full)) {}
+    ~sandbox() { remove_sandbox(root); }
     sandbox(const sandbox &) = delete;
     sandbox &operator=(const sandbox &) = delete;
 
