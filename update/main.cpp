@@ -59,7 +59,7 @@ struct cli_option {
     const char *failure;
     // Numbers its setter takes. Outside them a value would wrap when narrowed (or mean nothing),
     // so it is refused while the command line is read, `range_note` first when there is one.
-    long min = LONG_MIN, max = LONG_MAX;
+    long long min = LLONG_MIN, max = LLONG_MAX; // LLONG_MIN..LLONG_MAX: no range of its own
     const char *range_note = nullptr;
 };
 
@@ -156,12 +156,14 @@ struct given_option {
 
 // Whether a number, read as its setter reads it (base detected), lies within the option's bounds;
 // a text beyond what a long holds lies outside any bound rather than saturating into it.
+// (The bounds are 64-bit: on the recorder a long is 32 bits, and an int range must still refuse
+// what a long cannot hold.)
 bool number_in_range(const cli_option &o, const char *arg)
 {
-    if (o.min == LONG_MIN && o.max == LONG_MAX)
+    if (o.min == LLONG_MIN && o.max == LLONG_MAX)
         return true;
     errno = 0;
-    const long v = std::strtol(arg, nullptr, 0);
+    const long long v = std::strtoll(arg, nullptr, 0);
     return errno != ERANGE && v >= o.min && v <= o.max;
 }
 
