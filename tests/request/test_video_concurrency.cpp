@@ -58,8 +58,19 @@ struct SharedDaemon {
         }
     }
     bool running() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
-    // How many messages of `id` it received.
-    int received(int id) const
+    // How many messages of `id` it received, once it has logged at least `expected` of them or has
+    // had 10 seconds to: a notice is sent without waiting, so the sender may have ended before
+    // coresim read it.
+    int received(int id, int expected) const
+    {
+        int n = count(id);
+        for (int i = 0; i < 2000 && n < expected; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            n = count(id);
+        }
+        return n;
+    }
+    int count(int id) const
     {
         std::ifstream in(log);
         std::string line;
@@ -125,8 +136,8 @@ TEST_F(Concurrency, TwoSettingsOfOneChannelSavedAtOnceAreBothKept)
     }
     expect_nothing_lost(lost, kRounds);
     // Every request announced its channel.
-    EXPECT_EQ(daemon->received(1403), 2 * kRounds);
-    EXPECT_EQ(daemon->received(3485), kRounds);
+    EXPECT_EQ(daemon->received(1403, 2 * kRounds), 2 * kRounds);
+    EXPECT_EQ(daemon->received(3485, kRounds), kRounds);
 }
 
 // Four pages on one channel at once, each changing its own field of the record: the event-action
