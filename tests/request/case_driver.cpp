@@ -21,7 +21,8 @@
 //
 // Inside a case, the state before the first request (applied in order):
 //   seed record KIND ID PAYLOAD the record of kind KIND and id ID in the main database (vkdb.db),
-//                               as the bytes of PAYLOAD
+//                               as the bytes of PAYLOAD (KIND/TABLE: a record under a table name,
+//                               here and in the db checks; a bare KIND is the table name "")
 //   seed param KEY VALUE        a parameter of the main database
 //   seed sql STATEMENTS         SQL run on the main database (say, to remove rows)
 //   seed file PATH PAYLOAD      a file in the sandbox (PATH as on the recorder)
@@ -44,8 +45,8 @@
 //   answer json TEXT            ... "Content-type: application/json" header and TEXT
 //   answer text-error           the text CGI ERROR; answer json-error: {status:"CGI ERROR"}
 //   answer none                 no output at all
-//   answer raw "TEXT"           the exact output, as a quoted text
-//   answer contains "TEXT"      the output holds TEXT
+//   answer raw PAYLOAD          the exact output, as a payload (a quoted text, named parts ...)
+//   answer contains PAYLOAD     the output holds the payload's bytes (say, a quoted text)
 //   answer count "TEXT" N       the output holds TEXT exactly N times
 //   answer lacks "TEXT"         the output does not hold TEXT
 //   sent ID PAYLOAD             the daemon messages received, in order: one line each, all of them
@@ -54,7 +55,7 @@
 //   exit N                      webcgi's exit status (default 0, which every request checks)
 //   db record KIND ID PAYLOAD   the stored record's bytes afterwards
 //   db no-record KIND ID        no such record
-//   db count KIND N             N records of the kind
+//   db count KIND N             N records of the kind (KIND/TABLE: under that table name only)
 //   db field KIND ID Type.f V   one field of the stored record (a record of that type): V's bytes,
 //                               the rest of the field zero
 //   db param KEY VALUE          the parameter's text ("db param KEY -" : not stored)
@@ -81,7 +82,7 @@
 //                     0x hex), a "TEXT" (into a char field: its bytes, the rest zero; it may fill
 //                     the field without a terminating zero), [n, n, ...] (array elements), or
 //                     (PAYLOAD) for the field's bytes
-//   $NAME, $NAME{...} a payload named by let
+//   $NAME, $NAME{...} a payload named by let; $NAME*N: N times
 // A number over INT32 limits in a JSON body is a text like any other: the body is sent as written.
 //
 // ---- Generic cases --------------------------------------------------------------------------------
@@ -282,6 +283,14 @@ struct Payloads {
                 return std::string(static_cast<size_t>(parse_number(value)), '\0');
             if (kind == "x")
                 return from_hex(value);
+        }
+        if (term[0] == '$' && term.find('*') != std::string::npos && brace == std::string::npos) {
+            const size_t star = term.find('*');
+            const std::string once = term_bytes(term.substr(0, star));
+            std::string repeated;
+            for (long long n = parse_number(term.substr(star + 1)); n > 0; --n)
+                repeated += once;
+            return repeated;
         }
         if (term[0] == '$') {
             const std::string name = term.substr(1, brace == std::string::npos ? std::string::npos : brace - 1);
@@ -492,9 +501,9 @@ CaseFile parse_case_file(const std::string &path)
                 else if (form == "none")
                     step().answer = "";
                 else if (form == "raw")
-                    step().answer = read_quoted(text, at);
+                    step().answer = file.payloads.eval(text);
                 else if (form == "contains")
-                    step().contains.push_back(read_quoted(text, at));
+                    step().contains.push_back(file.payloads.eval(text));
                 else if (form == "lacks")
                     step().lacks.push_back(read_quoted(text, at));
                 else if (form == "count") {
@@ -578,14 +587,15 @@ struct Database {
         sqlite3_finalize(statement);
         return out;
     }
-    void put_record(const std::string &kind, int id, const std::string &bytes)
+    void put_record(const std::string &kind, const std::string &table, int id, const std::string &bytes)
     {
         sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(handle, "INSERT OR REPLACE INTO records(kind, tbl, id, data) VALUES(?, '', ?, ?)", -1,
+        sqlite3_prepare_v2(handle, "INSERT OR REPLACE INTO records(kind, tbl, id, data) VALUES(?, ?, ?, ?)", -1,
                            &statement, nullptr);
         sqlite3_bind_text(statement, 1, kind.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(statement, 2, id);
-        sqlite3_bind_blob(statement, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, 2, table.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(statement, 3, id);
+        sqlite3_bind_blob(statement, 4, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(statement);
         sqlite3_finalize(statement);
         if (rc != SQLITE_DONE)
@@ -635,14 +645,24 @@ Sandbox &shared_box()
 
 std::string main_db() { return shared_box().path(VKDB_MAIN); }
 
+// "KIND/TABLE" -> {KIND, TABLE}; a bare KIND has the table name "".
+std::pair<std::string, std::string> kind_and_table(const std::string &text)
+{
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos)
+        return {text, ""};
+    return {text.substr(0, slash), text.substr(slash + 1)};
+}
+
 void apply_seed(const Payloads &payloads, const std::string &seed)
 {
     auto [what, rest] = split_word(seed);
     Database db(main_db());
     if (what == "record") {
-        auto [kind, after_kind] = split_word(rest);
+        auto [kind_text, after_kind] = split_word(rest);
         auto [id, payload] = split_word(after_kind);
-        db.put_record(kind, static_cast<int>(parse_number(id)), payloads.eval(payload));
+        const auto [kind, table] = kind_and_table(kind_text);
+        db.put_record(kind, table, static_cast<int>(parse_number(id)), payloads.eval(payload));
     } else if (what == "param") {
         auto [key, value] = split_word(rest);
         db.rows("INSERT OR REPLACE INTO params(key, value) VALUES(?, ?)", {key, value});
@@ -661,17 +681,23 @@ void check_db(const Payloads &payloads, const std::string &check, const std::str
     SCOPED_TRACE("db " + check);
     auto [what, rest] = split_word(check);
     Database db(main_db());
-    auto [kind, after_kind] = split_word(rest);
+    auto [kind_text, after_kind] = split_word(rest);
     auto [id, expected] = split_word(after_kind);
-    const char *record_sql = "SELECT data FROM records WHERE kind = ? AND tbl = '' AND id = ?";
+    // For "db param KEY VALUE" the key is not split: it is never a KIND/TABLE.
+    const auto [kind, table] = what == "param" ? std::pair{kind_text, std::string()} : kind_and_table(kind_text);
+    const char *record_sql = "SELECT data FROM records WHERE kind = ? AND tbl = ? AND id = ?";
     if (what == "record") {
-        const std::vector<std::string> stored = db.rows(record_sql, {kind, id});
+        const std::vector<std::string> stored = db.rows(record_sql, {kind, table, id});
         ASSERT_EQ(stored.size(), 1u) << "no record";
         EXPECT_EQ(to_hex(stored[0]), to_hex(payloads.eval(expected)));
     } else if (what == "no-record") {
-        EXPECT_TRUE(db.rows(record_sql, {kind, id}).empty());
+        EXPECT_TRUE(db.rows(record_sql, {kind, table, id}).empty());
     } else if (what == "count") {
-        EXPECT_EQ(db.rows("SELECT count(*) FROM records WHERE kind = ?", {kind}), std::vector<std::string>{id});
+        if (kind_text.find('/') == std::string::npos)
+            EXPECT_EQ(db.rows("SELECT count(*) FROM records WHERE kind = ?", {kind}), std::vector<std::string>{id});
+        else
+            EXPECT_EQ(db.rows("SELECT count(*) FROM records WHERE kind = ? AND tbl = ?", {kind, table}),
+                      std::vector<std::string>{id});
     } else if (what == "param") {
         // "db param KEY VALUE": kind is the key, id the value.
         const std::vector<std::string> stored = db.rows("SELECT value FROM params WHERE key = ?", {kind});
@@ -691,7 +717,7 @@ void check_db(const Payloads &payloads, const std::string &check, const std::str
             if (field_name.substr(dot + 1) == f.name)
                 field = &f;
         ASSERT_NE(field, nullptr) << "no field " << field_name;
-        const std::vector<std::string> stored = db.rows(record_sql, {kind, id});
+        const std::vector<std::string> stored = db.rows(record_sql, {kind, table, id});
         ASSERT_EQ(stored.size(), 1u) << "no record";
         ASSERT_EQ(stored[0].size(), record->size) << "the stored record is no " << record->name;
         std::string want = payloads.field_value(*field, value);
