@@ -20,10 +20,6 @@ namespace {
 constexpr int32_t OK = 0;
 constexpr int32_t FAILED = -1;
 constexpr int32_t BUSY = 1;
-// Requests the storage pages send that their rows do not name: 3424 (clear a hot spare) is the
-// second request of /6106, whose row names 3423; 3436 (rename a group) goes with /6210's 3442.
-constexpr int REQ_HOT_SPARE_CLEAR = 3424;
-constexpr int REQ_GROUP_RENAME = 3436;
 
 // Simulated seconds a long task takes.
 constexpr int FORMAT_SECONDS_PER_TB = 30;

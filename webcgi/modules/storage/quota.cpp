@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int REQ_GROUP_MODE = 3442;
-constexpr int REQ_GROUP_RENAME = 3436;
 constexpr int REQ_GROUPS_CHANGED = 1307;
 
 // One quota entry as /6208 answers it (the request of /6209 takes other members: see below).

@@ -10,7 +10,6 @@ namespace {
 
 constexpr int RAID_ID_FIRST = 10;
 constexpr int RAID_REMOVE_ID_LAST = 16;
-constexpr int REQ_HOT_SPARE_CLEAR = 3424;
 
 } // namespace
 

@@ -23,6 +23,11 @@ constexpr int DISK_TYPE_RAID = 4;
 constexpr int DISK_TYPE_SMB = 10;
 inline bool is_network_disk_type(int type) { return type == DISK_TYPE_NFS || type == DISK_TYPE_SMB; }
 
+// Daemon requests a storage code sends besides its row's own: /6106 clears a hot spare with 3424
+// (answered by 8424), /6210 renames the groups with 3436 (not answered).
+constexpr int REQ_HOT_SPARE_CLEAR = 3424;
+constexpr int REQ_GROUP_RENAME = 3436;
+
 #pragma pack(push, 1)
 
 // One disk as the core daemon reports it (response 8433).
