@@ -18,6 +18,8 @@
 //   let NAME PAYLOAD            names a payload: "$NAME" in a later payload stands for it, and
 //                               "$NAME{field=value ...}" for it with those fields changed (a record)
 //   case NAME                   a new case (NAME: letters, digits, '-', '_')
+//   setup NAME                  the "seed" lines up to the next case or setup are a named state,
+//                               which "seed setup NAME" in a later case applies
 //
 // Inside a case, the state before the first request (applied in order):
 //   seed record KIND ID PAYLOAD the record of kind KIND and id ID in the main database (vkdb.db),
@@ -25,7 +27,12 @@
 //                               here and in the db checks; a bare KIND is the table name "")
 //   seed param KEY VALUE        a parameter of the main database
 //   seed sql STATEMENTS         SQL run on the main database (say, to remove rows)
-//   seed file PATH PAYLOAD      a file in the sandbox (PATH as on the recorder)
+//   seed file PATH PAYLOAD      a file in the sandbox (PATH as on the recorder; its directories
+//                               made as needed)
+//   seed remove PATH            a sandbox file or directory (with what it holds) taken away
+//   seed record-in PATH KIND ID PAYLOAD
+//                               a record in another database of the sandbox (say, the OEM one),
+//                               the database made when missing
 // A request; a case may hold several, each after a "then" line, run in order on the same state:
 //   get CODE [QUERY]            GET /cgi-bin/webcgi/CODE?QUERY
 //   post CODE BODY              POST of a JSON body (content type application/json)
@@ -33,6 +40,7 @@
 //   body PAYLOAD                the body as a payload (below): quoted texts (escapes \" \\ \n \r
 //                               \t \xNN), repeated texts ("a"*70), for long or unusual bodies
 //   cookie TEXT                 HTTP_COOKIE
+//   host PAYLOAD                HTTP_HOST (default 192.168.1.100), as a payload for unusual bytes
 //   env NAME=VALUE              a further CGI variable
 //   scale N                     NVR_TIME_SCALE (default: 200 when the daemon answers something,
 //                               1000000 when it answers nothing, so a silent daemon costs milliseconds)
@@ -46,6 +54,12 @@
 //   answer text-error           the text CGI ERROR; answer json-error: {status:"CGI ERROR"}
 //   answer none                 no output at all
 //   answer raw PAYLOAD          the exact output, as a payload (a quoted text, named parts ...)
+//   answer like FORM TEXT       the output as "answer FORM" (text, json or raw) gives it, where
+//                               {{digits:N}} stands for any N decimal digits and
+//                               {{cookie-date:+S}} for the cookie expiry date ("Thu, 01-Jan-1970
+//                               00:00:00 GMT") S seconds after a moment the request ran (the same
+//                               moment wherever it appears)
+//   answer differs-from N       the output differs from that of request N of the case (1: the first)
 //   answer contains PAYLOAD     the output holds the payload's bytes (say, a quoted text)
 //   answer count "TEXT" N       the output holds TEXT exactly N times
 //   answer lacks "TEXT"         the output does not hold TEXT
@@ -61,6 +75,7 @@
 //   db param KEY VALUE          the parameter's text ("db param KEY -" : not stored)
 //   db unchanged                the whole main database as before the request
 //   file PATH PAYLOAD           a sandbox file's bytes
+//   exists PATH                 a sandbox file or directory is there; absent PATH: it is not
 // A member that must act as if it were missing, whatever wrong value it holds:
 //   like-without BODY           the request, whose body holds "@" where the member's value goes,
 //                               answers, sends and stores exactly what it does with BODY instead
@@ -106,12 +121,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <json-c/json.h>
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sqlite3.h>
 #include <sstream>
 #include <stdexcept>
@@ -378,6 +396,8 @@ struct Step {
     long scale = -1; // -1: automatic
     std::vector<std::string> seeds; // "record KIND ID PAYLOAD", "param ...", "sql ...", "file ..."
     std::optional<std::string> answer;
+    std::optional<std::string> answer_like; // with {{...}} placeholders
+    std::vector<size_t> differs_from;       // request numbers, from 1
     std::vector<std::string> contains;
     std::optional<std::pair<std::string, size_t>> count; // TEXT, times
     std::vector<std::string> lacks;
@@ -386,6 +406,7 @@ struct Step {
     int exit_status = 0;
     std::vector<std::string> db_checks; // the text after "db "
     std::vector<std::string> file_checks;
+    std::vector<std::string> exist, absent;
     std::optional<std::string> like_without;
     std::vector<std::string> values = {"\"abc\"", "[1, 2]", "{\"n\": 3}", "null", "2.5", "4294967299", "-4294967293"};
 };
@@ -419,6 +440,7 @@ std::string reply_line(const std::string &ids, const std::string &payload)
 
 struct CaseFile {
     Payloads payloads;
+    std::map<std::string, std::vector<std::string>> setups; // setup NAME: its seed lines
     std::vector<Case> cases;
 };
 
@@ -432,6 +454,7 @@ CaseFile parse_case_file(const std::string &path)
     std::string line;
     int number = 0;
     Case *current = nullptr;
+    std::vector<std::string> *setup = nullptr;
     auto step = [&]() -> Step & {
         if (current == nullptr)
             throw CaseError("outside a case");
@@ -454,6 +477,18 @@ CaseFile parse_case_file(const std::string &path)
             } else if (word == "case") {
                 file.cases.push_back({base, number, rest, {Step{}}});
                 current = &file.cases.back();
+                setup = nullptr;
+            } else if (word == "setup") {
+                setup = &file.setups[rest];
+                current = nullptr;
+            } else if (word == "seed" && setup != nullptr) {
+                setup->push_back(rest);
+            } else if (word == "seed" && split_word(rest).first == "setup") {
+                auto named = file.setups.find(split_word(rest).second);
+                if (named == file.setups.end())
+                    throw CaseError("no setup named " + split_word(rest).second);
+                for (const std::string &seed : named->second)
+                    step().seeds.push_back(seed);
             } else if (word == "then") {
                 if (current == nullptr)
                     throw CaseError("then outside a case");
@@ -475,6 +510,8 @@ CaseFile parse_case_file(const std::string &path)
                 step().request.body = file.payloads.eval(rest);
             } else if (word == "cookie") {
                 step().request.cookie = rest;
+            } else if (word == "host") {
+                step().request.host = file.payloads.eval(rest);
             } else if (word == "env") {
                 const size_t eq = rest.find('=');
                 step().request.env.emplace_back(rest.substr(0, eq), rest.substr(eq + 1));
@@ -502,6 +539,14 @@ CaseFile parse_case_file(const std::string &path)
                     step().answer = "";
                 else if (form == "raw")
                     step().answer = file.payloads.eval(text);
+                else if (form == "like") {
+                    const auto [like_form, like_text] = split_word(text);
+                    step().answer_like = like_form == "text"   ? kTextHeader + like_text
+                                         : like_form == "json" ? kJsonHeader + like_text
+                                         : like_form == "raw"  ? file.payloads.eval(like_text)
+                                                               : throw CaseError("answer like text|json|raw");
+                } else if (form == "differs-from")
+                    step().differs_from.push_back(static_cast<size_t>(parse_number(text)));
                 else if (form == "contains")
                     step().contains.push_back(file.payloads.eval(text));
                 else if (form == "lacks")
@@ -528,6 +573,10 @@ CaseFile parse_case_file(const std::string &path)
                 step().db_checks.push_back(rest);
             } else if (word == "file") {
                 step().file_checks.push_back(rest);
+            } else if (word == "exists") {
+                step().exist.push_back(rest);
+            } else if (word == "absent") {
+                step().absent.push_back(rest);
             } else if (word == "like-without") {
                 step().like_without = rest;
             } else if (word == "values") {
@@ -670,7 +719,20 @@ void apply_seed(const Payloads &payloads, const std::string &seed)
         db.exec(rest);
     } else if (what == "file") {
         auto [path, payload] = split_word(rest);
+        std::filesystem::create_directories(std::filesystem::path(shared_box().path(path)).parent_path());
         shared_box().write_file(path, payloads.eval(payload));
+    } else if (what == "remove") {
+        std::filesystem::remove_all(shared_box().path(rest));
+    } else if (what == "record-in") {
+        auto [path, after_path] = split_word(rest);
+        auto [kind, after_kind] = split_word(after_path);
+        auto [id, payload] = split_word(after_kind);
+        const std::string bytes = payloads.eval(payload);
+        const uint32_t size = static_cast<uint32_t>(bytes.size());
+        // The id offset past the record: the bytes are stored as they are.
+        if (vkdb_write_id(shared_box().path(path).c_str(), VkdbKind{kind.c_str(), size, size},
+                          static_cast<int>(parse_number(id)), bytes.data()) != 0)
+            throw CaseError("cannot store record " + kind + " in " + path);
     } else {
         throw CaseError("unknown seed " + what);
     }
@@ -783,8 +845,71 @@ void expect_as_missing(const Payloads &payloads, const Step &step)
     }
 }
 
+// The expiry date of a cookie set for the moment `t`, as the recorder writes it.
+std::string cookie_date(time_t t)
+{
+    static const char *days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    struct tm gmt;
+    gmtime_r(&t, &gmt);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d-%s-%04d %02d:%02d:%02d GMT", days[gmt.tm_wday], gmt.tm_mday,
+                  months[gmt.tm_mon], gmt.tm_year + 1900, gmt.tm_hour, gmt.tm_min, gmt.tm_sec);
+    return text;
+}
+
+std::string regex_literal(const std::string &text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c != '\0' && std::strchr("\\^$.|?*+()[]{}", c) != nullptr)
+            out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+// "answer like": `pattern` with its {{...}} placeholders, for a request run between the two moments.
+bool matches_like(const std::string &out, const std::string &pattern, time_t started, time_t ended)
+{
+    std::string expression;
+    std::map<std::string, int> dates; // a date placeholder stands for one moment wherever it appears
+    size_t at = 0;
+    while (true) {
+        const size_t open = pattern.find("{{", at);
+        expression += regex_literal(pattern.substr(at, open == std::string::npos ? std::string::npos : open - at));
+        if (open == std::string::npos)
+            break;
+        const size_t close = pattern.find("}}", open);
+        if (close == std::string::npos)
+            throw CaseError("unclosed {{ in " + pattern);
+        const std::string placeholder = pattern.substr(open + 2, close - open - 2);
+        const size_t colon = placeholder.find(':');
+        const std::string name = placeholder.substr(0, colon);
+        const std::string argument = colon == std::string::npos ? "" : placeholder.substr(colon + 1);
+        if (name == "digits") {
+            expression += "[0-9]{" + std::to_string(parse_number(argument)) + "}";
+        } else if (name == "cookie-date" && dates.count(argument) != 0) {
+            expression += "\\" + std::to_string(dates[argument]);
+        } else if (name == "cookie-date") {
+            const long long later = parse_number(argument);
+            const int group = static_cast<int>(dates.size()) + 1;
+            dates[argument] = group;
+            expression += "(";
+            for (time_t t = started; t <= ended; ++t)
+                expression += (t == started ? "" : "|") + regex_literal(cookie_date(t + later));
+            expression += ")";
+        } else {
+            throw CaseError("unknown placeholder {{" + placeholder + "}}");
+        }
+        at = close + 2;
+    }
+    return std::regex_match(out, std::regex(expression));
+}
+
 void run_case(const Payloads &payloads, const Case &c)
 {
+    std::vector<std::string> outputs;
     reset_sandbox(shared_box().root, SandboxProfile::NoFlash);
     for (size_t i = 0; i < c.steps.size(); ++i) {
         const Step &step = c.steps[i];
@@ -797,10 +922,20 @@ void run_case(const Payloads &payloads, const Case &c)
         for (const std::string &seed : step.seeds)
             apply_seed(payloads, seed);
         const std::string before = Database(main_db()).state();
+        const time_t started = std::time(nullptr);
         const CgiResult r = run_request(step.request, step.scale);
+        const time_t ended = std::time(nullptr);
+        outputs.push_back(r.out);
         EXPECT_EQ(r.status, step.exit_status) << r.err;
         if (step.answer) {
             EXPECT_EQ(r.out, *step.answer);
+        }
+        if (step.answer_like) {
+            EXPECT_TRUE(matches_like(r.out, *step.answer_like, started, ended)) << "answer: " << r.out;
+        }
+        for (const size_t other : step.differs_from) {
+            ASSERT_TRUE(other >= 1 && other < outputs.size()) << "differs-from " << other << ": no such earlier request";
+            EXPECT_NE(r.out, outputs[other - 1]) << "the same answer as request " << other;
         }
         for (const std::string &text : step.contains)
             EXPECT_NE(r.out.find(text), std::string::npos) << "lacks \"" << text << "\": " << r.out;
@@ -823,6 +958,10 @@ void run_case(const Payloads &payloads, const Case &c)
             auto [path, payload] = split_word(check);
             EXPECT_EQ(to_hex(shared_box().read_file(path)), to_hex(payloads.eval(payload))) << path;
         }
+        for (const std::string &path : step.exist)
+            EXPECT_TRUE(shared_box().exists(path)) << path << " is missing";
+        for (const std::string &path : step.absent)
+            EXPECT_FALSE(shared_box().exists(path)) << path << " is there";
     }
 }
 

@@ -6,6 +6,7 @@
 //
 // Sessions are aged by setting their file's modification time back, never by waiting.
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -15,10 +16,62 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "modules/system/user_records.h"
 #include "session.h"
-#include "test_system_users_fixture.h"
+#include "web_utils.h"
+#include "webcgi_run.h"
 
 namespace {
+
+const std::string kAdminDigest = "21232f297a57a5a743894a0e4a801fc3"; // "admin"
+const std::string kDigestA = "0cc175b9c0f1b6a831c399e269772661";     // "a"
+
+// A sandbox whose account table the test writes directly (through vkdb with the sandbox's own
+// paths; the test process has no NVR_ROOT, so vkdb takes them as they are).
+struct UsersBox {
+    Sandbox box;
+    std::string db() const { return box.path(VKDB_MAIN); }
+    void put(const UserRecord &user) const { ASSERT_EQ(write_user(db().c_str(), &user), 0); }
+    void set_int(const char *key, int value) const { set_param_int(db().c_str(), key, value); }
+};
+
+// "bob" in slot 3, type 1: every right different from its neighbours, the channel strings and
+// their masks set.
+UserRecord make_bob()
+{
+    UserRecord user{};
+    user.id = 3;
+    user.enable = 1;
+    copy_text(user.name, "bob");
+    copy_text(user.password, kDigestA);
+    user.type = 1;
+    const int32_t local[10] = {1, 0, 1, 1, 0, 1, 0, 1, 1, 0};
+    const int32_t remote[10] = {0, 1, 1, 0, 1, 0, 0, 1, 0, 1};
+    std::memcpy(reinterpret_cast<char *>(&user) + offsetof(UserRecord, localLiveView), local, sizeof local);
+    std::memcpy(reinterpret_cast<char *>(&user) + offsetof(UserRecord, remoteLiveView), remote, sizeof remote);
+    user.permission = 5;
+    user.remotePermission = -1;
+    copy_text(user.localliveview, "1010");
+    copy_text(user.localplayback, "0110");
+    copy_text(user.remoteliveview, "1");
+    user.localMask = 5;
+    user.localPlaybackMask = 6;
+    user.remoteMask = 1;
+    return user;
+}
+
+// The operation log record a handler sends from the web (main type 4) for a client at 192.168.1.20.
+LogRecord expected_log(int64_t sub_type, int parameter, const char *user_name)
+{
+    LogRecord record{};
+    record.main_type = LOG_MAIN_OPERATION;
+    record.sub_type = sub_type;
+    record.parameter = parameter;
+    record.remote = 1;
+    copy_text(record.client_addr, "192.168.1.20");
+    copy_text(record.user_name, user_name);
+    return record;
+}
 
 const std::string kUnauthorized = "Status: 401 Unauthorized\r\nContent-type: text/plain\r\n\r\n";
 const std::string kForbidden = "Status: 403 Forbidden\r\nContent-type: text/plain\r\n\r\n";
