@@ -111,6 +111,10 @@
 //                      row's refused answer, no daemon message, the database unchanged
 //   silent-daemon      a request that reaches the exchange while the daemon answers nothing: the
 //                      row's no-answer error answer, after a daemon request (JSON and no intake)
+//   hostile            bodies of 2 MB, 100,000 levels deep, binary, every member at an extreme (the
+//                      largest integer, 70,000-character texts, arrays of 5,000 elements), and
+//                      huge or odd queries, against a recorder-mode coresim: webcgi ends normally
+//                      and writes nothing or a whole header first (for every code)
 //   member-MEMBER      each member with a value of a wrong JSON type, or a number outside the
 //                      row's range or beyond 32 bits: the same answer, daemon messages and
 //                      database as the request without the member
@@ -1064,6 +1068,64 @@ void generic_unparsable(const Row &row)
     }
 }
 
+// Hostile input against a recorder-mode coresim: huge, deep, binary and extreme bodies and
+// queries. Whatever the code answers, webcgi ends normally (no signal, no sanitizer report: the
+// sanitizer build runs this too) and writes either nothing or a whole header first.
+std::string extreme_value(const Member &m)
+{
+    if (m.type == "int")
+        return std::to_string(m.max == INT32_MAX ? INT32_MAX : INT32_MIN);
+    if (m.type == "text")
+        return "\"" + std::string(70000, '%') + "\"";
+    if (m.type == "array") {
+        std::string items = "2147483647";
+        for (int i = 0; i < 4999; ++i)
+            items += ", -2147483648";
+        return "[" + items + "]";
+    }
+    return "{\"a\": {\"b\": [\"" + std::string(5000, 'x') + "\"]}}";
+}
+
+std::vector<std::string> hostile_bodies(const Row &row)
+{
+    std::string extremes, long_texts;
+    for (const Member &m : row.members) {
+        const std::string key = "\"" + m.key + "\": ";
+        extremes += (extremes.empty() ? "" : ", ") + key + extreme_value(m);
+        long_texts += (long_texts.empty() ? "" : ", ") + key + "\"" + std::string(3000, '1') + "\"";
+    }
+    return {"{\"a\": \"" + std::string(2 << 20, 'x') + "\"}",
+            std::string(100000, '['),
+            std::string("\0\xff{\"\0", 5),
+            "{" + extremes + "}",
+            "{" + long_texts + "}",
+            "[" + body_of(row) + ", 1]",
+            "1e999999"};
+}
+
+void generic_hostile(const Row &row)
+{
+    auto check = [&](CgiRequest request, const std::string &what) {
+        SCOPED_TRACE(what.substr(0, 80));
+        request.daemon = Daemon::Recorder;
+        const CgiResult r = run_request(request, -1);
+        EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err.substr(0, 2000);
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err.substr(0, 2000);
+        if (!r.out.empty()) {
+            EXPECT_NE(r.out.find("\r\n\r\n"), std::string::npos) << r.out.substr(0, 200);
+        }
+    };
+    reset_sandbox(shared_box().root, SandboxProfile::NoFlash);
+    if (row.intake == "json" || row.intake == "text") {
+        for (const std::string &body : hostile_bodies(row))
+            check(CgiRequest::post_json(row.code, body), body);
+    }
+    for (const std::string &query : {std::string("99999999999999999999"), std::string("-2147483649"),
+                                     std::string(100000, '9'), std::string("%00%ff../..;reboot")})
+        check(CgiRequest::get(row.code, query), query);
+}
+
 void generic_refused(const Row &row)
 {
     reset_sandbox(shared_box().root, SandboxProfile::NoFlash);
@@ -1175,6 +1237,7 @@ void register_generic(const std::string &module)
             for (const Member &m : row.members)
                 register_test(suite, code + "_member_" + m.key, __FILE__, __LINE__, [&row, &m] { generic_member(row, m); });
         }
+        register_test(suite, code + "_hostile", __FILE__, __LINE__, [&row] { generic_hostile(row); });
         // A number intake's range is the handler's own: its silent-daemon cases are in the case files.
         if (exchange && (row.intake == "json" || row.intake == "none"))
             register_test(suite, code + "_silent_daemon", __FILE__, __LINE__, [&row] { generic_silent_daemon(row); });
