@@ -7,17 +7,22 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-#include "test_video_fixture.h"
+#include "modules/video/motion_records.h"
+#include "webcgi_run.h"
 
 namespace {
 
 const std::string kOk = kTextHeader + "OK";
+
+// Requests that wait for an answer that never comes: 40 s pass in a few milliseconds.
+constexpr long kFastTimeout = 20000;
 
 // A coresim that accepts the motion notices, shared by every run of the test (run_webcgi would
 // start one per run on the same socket). Its messages go to `log`.
@@ -82,8 +87,17 @@ struct SharedDaemon {
     }
 };
 
-struct Concurrency : VideoTest {
+struct Concurrency : ::testing::Test {
+    Sandbox box;
     std::unique_ptr<SharedDaemon> daemon;
+
+    std::string db() const { return box.path(VKDB_MAIN); }
+    MotionRecord motion(int channel) const
+    {
+        MotionRecord record{};
+        read_motion(db().c_str(), &record, channel);
+        return record;
+    }
 
     void SetUp() override
     {
