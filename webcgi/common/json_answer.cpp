@@ -1,9 +1,31 @@
 // The one serialisation of JSON answers (see json_answer.h).
 #include "json_answer.h"
 
+#include <json-c/printbuf.h>
+#include <string>
+
 #include "web_utils.h"
 
 const char *json_text(json_object *object) { return json_object_to_json_string(object); }
+
+namespace {
+int print_prerendered(json_object *placeholder, printbuf *out, int, int)
+{
+    const auto *text = static_cast<const std::string *>(json_object_get_userdata(placeholder));
+    return printbuf_memappend(out, text->data(), static_cast<int>(text->size())) < 0 ? -1 : 0;
+}
+void delete_prerendered(json_object *, void *text) { delete static_cast<std::string *>(text); }
+} // namespace
+
+json_object *json_prerendered(json_object *value)
+{
+    // The same form json_text gives (the spaced form prints alike at any depth).
+    auto *text = new std::string(json_object_to_json_string_ext(value, JSON_C_TO_STRING_SPACED));
+    json_object_put(value);
+    json_object *placeholder = json_object_new_boolean(0);
+    json_object_set_serializer(placeholder, print_prerendered, text, delete_prerendered);
+    return placeholder;
+}
 
 int json_answer(json_object *object) { return cgi_writeback_webserver(CGI_JSON, json_text(object)); }
 

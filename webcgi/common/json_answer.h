@@ -11,6 +11,10 @@ using JsonPtr = std::unique_ptr<json_object, JsonPut>;
 
 // Serialised text of `object` (owned by the object).
 const char *json_text(json_object *object);
+// `value` serialised at once and released; what is returned prints that text where it stands in
+// an answer. For large parts of a large answer (the schedules of an event page): only one part's
+// objects are alive at a time, not the whole tree.
+json_object *json_prerendered(json_object *value);
 // Writes `object` as the JSON answer of the process; returns cgi_writeback_webserver's result.
 int json_answer(json_object *object);
 // Parses a request text; null when the text is null, not JSON, or does not parse.
