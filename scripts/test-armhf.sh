@@ -88,7 +88,7 @@ check_shipped() {
 }
 # Limits: webcgi was 167 KiB stripped with most of its handler modules still to be written, update 82 KiB
 # complete. webcgi then took SQLite and json-c in from their static archives (one process per request
-# starts faster without their relocations): 1,430,840 bytes stripped with the first three modules, of
+# starts faster without their relocations): 1,200,548 bytes stripped with the first three modules, of
 # which SQLite is most. The limits leave room for the modules to come, not for debug or test code.
 runtime=(libstdc++.so.6 libm.so.6 libgcc_s.so.1 libc.so.6 ld-linux-armhf.so.3)
 check_shipped webcgi 2048 "${runtime[@]}" libjson-c.so.5 libsqlite3.so.0 libcrypto.so.3 libssl.so.3
