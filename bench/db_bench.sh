@@ -62,7 +62,8 @@ for _ in $(seq 200); do [ -S "$root/var/run/vksocket" ] && break; sleep 0.05; do
 [ -S "$root/var/run/vksocket" ] || { echo "coresim did not start: $(cat "$work/coresim.err")" >&2; exit 1; }
 
 # The series: name | kind (base, read, write) | PATH_INFO | body ("-" for a GET) | program and arguments
-login_body='{"userName":"admin","md5":"21232f297a57a5a743894a0e4a801fc3"}'
+# shellcheck source=bench/cgi_env.sh
+. bench/cgi_env.sh
 series=(
   "trivial C CGI|base|/0|-|$work/trivial"
   "bare SQLite + json-c read|base|/0|-|$work/bare"
@@ -75,21 +76,8 @@ series=(
 )
 n=${#series[@]}
 
-cgi_env() { # PATH_INFO BODY-FILE command...
-  local length=0
-  [ "$2" != "-" ] && length=$(stat -c %s "$2")
-  env -i NVR_ROOT="$root" PATH=/usr/bin:/bin GATEWAY_INTERFACE=CGI/1.1 SERVER_PROTOCOL=HTTP/1.1 \
-    SCRIPT_NAME=/cgi-bin/webcgi REMOTE_ADDR=127.0.0.1 HTTP_HOST=127.0.0.1 QUERY_STRING= PATH_INFO="$1" \
-    REQUEST_METHOD="$([ "$2" = "-" ] && echo GET || echo POST)" CONTENT_TYPE=application/json \
-    CONTENT_LENGTH="$length" HTTP_COOKIE="${cookie:-}" "${@:3}"
-}
-# Every code but the sign-in needs a session: one sign-in, and its cookie on every request (the
-# sign-in series itself stores a session on the RAM disk each time, which is not the flash).
-printf '%s' "$login_body" >"$work/login.body"
-session=$(cgi_env /1000 "$work/login.body" "$bin/webcgi" <"$work/login.body" 2>/dev/null |
-          sed -n 's/^Set-Cookie: sessionId=\([0-9]*\);.*/\1/p')
-[ -n "$session" ] || { echo "db_bench: the sign-in gave no session" >&2; exit 1; }
-cookie="sessionId=$session"
+# (The sign-in series itself stores a session on the RAM disk each time, which is not the flash.)
+sign_in || exit 1
 field() { IFS='|' read -r f0 f1 f2 f3 f4 <<<"${series[$1]}"; eval "echo \"\$f$2\""; }
 body_file() { [ "$(field "$1" 3)" = "-" ] && echo - || echo "$work/body.$1"; }
 for i in $(seq 0 $((n - 1))); do

@@ -78,7 +78,8 @@ port_free "$port" && { echo "lighttpd did not start: $(cat "$work"/lighttpd*)" >
 base="http://127.0.0.1:$port/cgi-bin"
 
 # The series: name | program | URL path | PATH_INFO | request body ("-" for a GET).
-login_body='{"userName":"admin","md5":"21232f297a57a5a743894a0e4a801fc3"}'
+# shellcheck source=bench/cgi_env.sh
+. bench/cgi_env.sh
 # Series 0 and 1 are the baselines of GET and POST requests; every other series is compared
 # with the baseline of its own method.
 series=(
@@ -90,19 +91,7 @@ series=(
 )
 # Real handlers where they are built in: the disk list (daemon answer) and the login (database
 # reads and a log notice without waiting).
-cgi_env() { # PATH_INFO BODY-FILE
-  local length=0
-  [ "$2" != "-" ] && length=$(stat -c %s "$2")
-  env -i NVR_ROOT="$root" PATH=/usr/bin:/bin GATEWAY_INTERFACE=CGI/1.1 SERVER_PROTOCOL=HTTP/1.1 \
-    SCRIPT_NAME=/cgi-bin/webcgi REMOTE_ADDR=127.0.0.1 HTTP_HOST=127.0.0.1 QUERY_STRING= PATH_INFO="$1" \
-    REQUEST_METHOD="$([ "$2" = "-" ] && echo GET || echo POST)" CONTENT_TYPE=application/json \
-    CONTENT_LENGTH="$length" HTTP_COOKIE="${cookie:-}" "${@:3}"
-}
-printf '%s' "$login_body" >"$work/login.body"
-# Every code but the sign-in needs a session: one sign-in, and its cookie on every request.
-session=$(cgi_env /1000 "$work/login.body" "$bin/webcgi" <"$work/login.body" 2>/dev/null |
-          sed -n 's/^Set-Cookie: sessionId=\([0-9]*\);.*/\1/p')
-cookie="sessionId=$session"
+sign_in
 if [ -n "$(cgi_env /6100 - "$bin/webcgi" </dev/null 2>/dev/null)" ]; then
   series+=("daemon answer: webcgi /6100 (disk list)|$bin/webcgi|/webcgi/6100|/6100|-")
 fi

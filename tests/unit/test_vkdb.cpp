@@ -337,69 +337,6 @@ TEST_F(Vkdb, DatabaseFilesAreSeparate)
     EXPECT_TRUE(std::filesystem::exists(g_root.dir + "/mnt/nand2/oem.db"));
 }
 
-TEST_F(Vkdb, ConcurrentProcessesLoseNoWriteAndFailNoCall)
-{
-    // 8 processes start together on a file none of them has created yet; each writes 200
-    // parameters and 200 records of its own.
-    constexpr int k_processes = 8;
-    constexpr int k_writes = 200;
-    int gate[2];
-    ASSERT_EQ(pipe(gate), 0);
-    std::vector<pid_t> children;
-    for (int p = 0; p < k_processes; ++p) {
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(gate[1]);
-            char go;
-            if (read(gate[0], &go, 1) != 0)
-                _exit(100);
-            int failures = 0;
-            for (int i = 0; i < k_writes; ++i) {
-                const std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
-                const ChannelRecord r = channel_record(p * 1000 + i, key.c_str(), p * 1000000LL + i);
-                failures += set_param_int(db(), key.c_str(), p * 1000 + i) != 0;
-                failures += vkdb_write(db(), k_channel_kind, &r) != 0;
-            }
-            _exit(failures > 99 ? 99 : failures);
-        }
-        children.push_back(pid);
-    }
-    close(gate[0]);
-    close(gate[1]); // everyone starts
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "failed calls in one writer";
-    }
-
-    int missing = 0;
-    for (int p = 0; p < k_processes; ++p)
-        for (int i = 0; i < k_writes; ++i) {
-            const std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
-            missing += get_param_int(db(), key.c_str(), -1) != p * 1000 + i;
-            ChannelRecord got{};
-            const ChannelRecord r = channel_record(p * 1000 + i, key.c_str(), p * 1000000LL + i);
-            missing += vkdb_read(db(), k_channel_kind, p * 1000 + i, &got) != 0 || !same(&got, &r, sizeof r);
-        }
-    EXPECT_EQ(missing, 0);
-    EXPECT_EQ(vkdb_count(db(), k_channel_kind), k_processes * k_writes);
-}
-
-} // namespace
-
-namespace {
-
-// A record whose fields different writers change at the same time.
-#pragma pack(push, 1)
-struct SharedRecord {
-    int32_t channel;
-    int32_t fields[8];
-};
-#pragma pack(pop)
-constexpr VkdbKind k_shared_kind{"test_shared", sizeof(SharedRecord), offsetof(SharedRecord, channel)};
-
 // Runs `work(p)` in `n` forked processes that start together; the exit status of each is its
 // number of failed calls.
 template <typename Work> void in_processes(int n, Work work)
@@ -428,6 +365,49 @@ template <typename Work> void in_processes(int n, Work work)
         EXPECT_EQ(WEXITSTATUS(status), 0) << "failed calls in one writer";
     }
 }
+
+TEST_F(Vkdb, ConcurrentProcessesLoseNoWriteAndFailNoCall)
+{
+    // 8 processes start together on a file none of them has created yet; each writes 200
+    // parameters and 200 records of its own.
+    constexpr int k_processes = 8;
+    constexpr int k_writes = 200;
+    in_processes(k_processes, [&](int p) {
+        int failures = 0;
+        for (int i = 0; i < k_writes; ++i) {
+            const std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
+            const ChannelRecord r = channel_record(p * 1000 + i, key.c_str(), p * 1000000LL + i);
+            failures += set_param_int(db(), key.c_str(), p * 1000 + i) != 0;
+            failures += vkdb_write(db(), k_channel_kind, &r) != 0;
+        }
+        return failures;
+    });
+
+    int missing = 0;
+    for (int p = 0; p < k_processes; ++p)
+        for (int i = 0; i < k_writes; ++i) {
+            const std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
+            missing += get_param_int(db(), key.c_str(), -1) != p * 1000 + i;
+            ChannelRecord got{};
+            const ChannelRecord r = channel_record(p * 1000 + i, key.c_str(), p * 1000000LL + i);
+            missing += vkdb_read(db(), k_channel_kind, p * 1000 + i, &got) != 0 || !same(&got, &r, sizeof r);
+        }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(vkdb_count(db(), k_channel_kind), k_processes * k_writes);
+}
+
+} // namespace
+
+namespace {
+
+// A record whose fields different writers change at the same time.
+#pragma pack(push, 1)
+struct SharedRecord {
+    int32_t channel;
+    int32_t fields[8];
+};
+#pragma pack(pop)
+constexpr VkdbKind k_shared_kind{"test_shared", sizeof(SharedRecord), offsetof(SharedRecord, channel)};
 
 struct FileState {
     std::string bytes;

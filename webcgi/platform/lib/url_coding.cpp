@@ -1,6 +1,7 @@
 // URL coding stand-in of the platform's standard library (see url_coding.h).
 #include "url_coding.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -69,11 +70,13 @@ void decode_into(std::string_view text, std::string &out, size_t limit)
     }
 }
 
-int copy_out(const std::string &text, char *dst)
+// `text` into dst[size] (size >= 1), cut to size - 1 characters should the coder ever give more.
+int copy_out(const std::string &text, char *dst, int size)
 {
-    std::memcpy(dst, text.data(), text.size());
-    dst[text.size()] = '\0';
-    return static_cast<int>(text.size());
+    const size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(dst, text.data(), n);
+    dst[n] = '\0';
+    return static_cast<int>(n);
 }
 
 } // namespace
@@ -84,7 +87,7 @@ int get_url_encode(const char *src, char *dst, int size)
         return -1;
     std::string out;
     encode_into(src, out, static_cast<size_t>(size) - 1);
-    return copy_out(out, dst);
+    return copy_out(out, dst, size);
 }
 
 int get_url_decode(const char *src, char *dst, int size)
@@ -93,7 +96,7 @@ int get_url_decode(const char *src, char *dst, int size)
         return -1;
     std::string out;
     decode_into(src, out, static_cast<size_t>(size) - 1);
-    return copy_out(out, dst);
+    return copy_out(out, dst, size);
 }
 
 std::string url_encode(std::string_view text)
