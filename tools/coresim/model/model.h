@@ -58,6 +58,20 @@ struct Channel {
     CameraMotionMap grid{};     // what the camera holds (3206, 3207, 3251, 3212)
     MotionSettings motion;
     std::vector<int> ptz_presets;
+
+    // OSD, channel names and privacy masks
+
+    // Video loss, alarm-input schedules, camera I/O and audio alarms
+
+    // Exceptions
+
+    // Smart analytics (VCA) and smart-event actions
+
+    // Licence plates (ANPR)
+
+    // Snapshot schedules and settings
+
+    // Regional people counting
 };
 
 // ---- storage -----------------------------------------------------------------------------------
@@ -166,6 +180,20 @@ struct RecorderModel {
     NetworkArea network;
     AlarmArea alarms;
     TaskArea tasks;
+
+    // OSD, channel names and privacy masks
+
+    // Video loss, alarm-input schedules, camera I/O and audio alarms
+
+    // Exceptions
+
+    // Smart analytics (VCA) and smart-event actions
+
+    // Licence plates (ANPR)
+
+    // Snapshot schedules and settings
+
+    // Regional people counting
 };
 
 constexpr int MODEL_CHANNELS = EVENT_CHANNELS;

@@ -86,6 +86,20 @@ constexpr auto k_ptz_update_members = join_members(k_ptz_list_members, k_ptz_ent
 constexpr auto k_ptz_delete_members = join_members(k_ptz_list_members, k_ptz_delete_member);
 constexpr auto k_ptz_delete_list_members = join_members(k_ptz_list_members, k_ptz_channels_member);
 
+// Members of: OSD, channel names and privacy masks (osd.cpp).
+
+// Members of: Video loss, alarm-input schedules, camera I/O and audio alarms (event_families.cpp).
+
+// Members of: Exceptions (exceptions.cpp).
+
+// Members of: Smart analytics (VCA) and smart-event actions (vca.cpp).
+
+// Members of: Licence plates (ANPR) (anpr.cpp).
+
+// Members of: Snapshot schedules and settings (snapshot.cpp).
+
+// Members of: Regional people counting (people_counting.cpp).
+
 // Every code here needs the event right. The set codes answer "OK"; a change is announced to the
 // core daemon with the channel's settings-changed notice (1403).
 constexpr Right R = Right::Event;
@@ -154,6 +168,20 @@ constexpr RequestRow k_video_rows[] = {
     {.code = "/6164", HANDLER(on_set_ptz_action_delete_list), .intake = Intake::Json,
      .members = k_ptz_delete_list_members, .right = R, .answer = Answer::Text, .refused = TextError,
      .description = "delete several PTZ action entries"},
+
+    // OSD, channel names and privacy masks (osd.cpp).
+
+    // Video loss, alarm-input schedules, camera I/O and audio alarms (event_families.cpp).
+
+    // Exceptions (exceptions.cpp).
+
+    // Smart analytics (VCA) and smart-event actions (vca.cpp).
+
+    // Licence plates (ANPR) (anpr.cpp).
+
+    // Snapshot schedules and settings (snapshot.cpp).
+
+    // Regional people counting (people_counting.cpp).
 };
 
 } // namespace

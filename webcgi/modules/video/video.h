@@ -33,3 +33,17 @@ int on_get_ptz_action_list(const char *request);           // /6161
 int on_set_ptz_action_delete(const char *request);         // /6162
 int on_set_ptz_action_update(const char *request);         // /6163
 int on_set_ptz_action_delete_list(const char *request);    // /6164
+
+// OSD, channel names and privacy masks (osd.cpp).
+
+// Video loss, alarm-input schedules, camera I/O and audio alarms (event_families.cpp).
+
+// Exceptions (exceptions.cpp).
+
+// Smart analytics (VCA) and smart-event actions (vca.cpp).
+
+// Licence plates (ANPR) (anpr.cpp).
+
+// Snapshot schedules and settings (snapshot.cpp).
+
+// Regional people counting (people_counting.cpp).
