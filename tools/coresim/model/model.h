@@ -20,6 +20,7 @@
 #include "storage/storage_records.h"
 #include "system/user_records.h"
 #include "video/motion_records.h"
+#include "vca_model.h"
 
 // Simulated time: seconds since 1970, advancing `scale` times as fast as the real clock.
 struct SimClock {
@@ -66,6 +67,7 @@ struct Channel {
     // Exceptions
 
     // Smart analytics (VCA) and smart-event actions
+    VcaRules vca;                // what the camera's analytics hold (families/vca.cpp)
 
     // Licence plates (ANPR)
 
