@@ -297,7 +297,7 @@ constexpr RequestRow k_video_rows[] = {
      .right = R, .answer = Answer::Json, .bad_body = JsonError, .refused = JsonError,
      .description = "read the actions of a channel's smart event"},
     {.code = "/6149", HANDLER(on_set_smart_event_actions), .intake = Intake::Json, .members = k_smart_event_members,
-     .right = R, .answer = Answer::Text, .bad_body = TextError, .refused = TextError,
+     .right = R, .answer = Answer::Text, .absent_body = TextError, .refused = TextError,
      .daemon = {.request = REQ_SMART_EVENTS_CHANGED}, .description = "store the actions of a channel's smart event"},
     {.code = "/6150", HANDLER(on_set_smart_event_trigger), .intake = Intake::Json, .members = k_smart_event_trigger_members,
      .right = R, .answer = Answer::Text, .daemon = {.request = REQ_SMART_EVENTS_CHANGED},
