@@ -9,6 +9,7 @@
 #include "layout_fields.h"
 #include "modules/storage/storage_records.h"
 #include "modules/system/user_records.h"
+#include "modules/video/event_families_records.h"
 #include "modules/video/motion_records.h"
 #include "modules/video/vca_records.h"
 #include "records/event_records.h"
@@ -97,6 +98,16 @@ inline const std::vector<layout::Record> &all_records()
         LAYOUT_RECORD(FisheyeCameraSet, camera, transfer, install, display),
         LAYOUT_RECORD(FisheyeCameraCheck, support, transfer, install, display, stream_cnt),
         LAYOUT_RECORD(CameraZoomState, chnid, state, zoom_number),
+        // webcgi/modules/video/event_families_records.h
+        LAYOUT_RECORD(VideoLossRecord, chnid, enable, tri_alarms, interval, email_enable, email_interval, tri_chn_alarms, pad0, ptz_interval, alarmout_interval, white_interval, audio_id, http_notification_interval),
+        LAYOUT_RECORD(AlarmInRecord, id, enable, name, type, tri_channel_mask, tri_alarms, interval, tri_channels, pad0, email_enable, email_interval, tri_snapshot, pad1, tri_chn_alarms, pad2, ptz_interval, alarmout_interval, white_interval, http_notification_interval, email_pic_enable, tri_channels_pic, reserved, audio_id),
+        LAYOUT_RECORD(CameraAlarmRecord, cam_id, enable, tri_channel_mask, tri_actions, tri_channels, pad0),
+        LAYOUT_RECORD(CameraIoAlarmSet, cam_id, enable, type),
+        LAYOUT_RECORD(CameraAudioAlarmSet, cam_id, enable, type, volume, duration, on_event, off_event, ongoing_event),
+        LAYOUT_RECORD(CameraIoAlarmState, result, cam_id, enable, type, tri_actions, reserved, tri_channels, pad0),
+        LAYOUT_RECORD(CameraAudioAlarmState, result, cam_id, enable, type, volume, duration, on_event, off_event, ongoing_event, tri_actions, reserved, tri_channels, pad0),
+        LAYOUT_RECORD(ExceptionTriggerRecord, id, values),
+        LAYOUT_RECORD(StoredExceptionHttp, number, params),
         // update/image.h
         LAYOUT_RECORD(upfw_part_record, offset, size, version, load_addr, flag, date, name, crc),
         LAYOUT_RECORD(upfw_image_header, part, build_time, release, reserved),

@@ -256,6 +256,27 @@ TEST(CoresimModel, AChangeThroughOnePageIsWhatTheOtherPagesRead)
     EXPECT_EQ(json_object_array_length(member(member(after.root, "users"), "sessions")), 0u);
 }
 
+// The camera alarms a page sets are what the camera answers afterwards: the camera keeps its own
+// values (type, volume ...), the database's copy gives the actions and trigger channels.
+TEST(CoresimModel, CameraAlarmsSetThroughAPageAreWhatTheCameraAnswers)
+{
+    Sandbox box;
+    RunningCoresim coresim(box, 1);
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/6093", R"({"camId": 3, "enable": 1, "type": 4, "volume": 40,
+        "duration": 5, "onEvent": 1, "offEvent": 2, "ongoingEvent": 3, "triActions": 6, "triChannels": "011"})")).out,
+              kTextHeader + "OK");
+    EXPECT_EQ(coresim.page(CgiRequest::get("/6092", "3")).out,
+              kJsonHeader + R"({ "camId": 3, "enable": 1, "type": 4, "volume": 40, "duration": 5, "onEvent": 1, )"
+                            R"("offEvent": 2, "ongoingEvent": 3, "triActions": 6, "triChannels": "011" })");
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/6091", R"({"camId": 3, "enable": 1, "type": 2, "triActions": 5,
+        "triChannels": "1"})")).out,
+              kTextHeader + "OK");
+    EXPECT_EQ(coresim.page(CgiRequest::get("/6090", "3")).out,
+              kJsonHeader + R"({ "camId": 3, "enable": 1, "type": 2, "triActions": 5, "triChannels": "1" })");
+    // The audio alarm is a state of its own.
+    EXPECT_NE(coresim.page(CgiRequest::get("/6092", "3")).out.find(R"("type": 4, "volume": 40)"), std::string::npos);
+}
+
 // ---- the clock -------------------------------------------------------------------------------------
 
 // A 2 TB format takes a minute of simulated time: at NVR_TIME_SCALE 1 it is still running when

@@ -19,6 +19,7 @@
 #include "oplog_record.h"
 #include "storage/storage_records.h"
 #include "system/user_records.h"
+#include "video/event_families_records.h"
 #include "video/motion_records.h"
 #include "vca_model.h"
 
@@ -63,6 +64,10 @@ struct Channel {
     // OSD, channel names and privacy masks
 
     // Video loss, alarm-input schedules, camera I/O and audio alarms
+    CameraIoAlarmState camera_io{};       // what the camera holds (3213, 3214)
+    CameraAudioAlarmState camera_audio{}; // (3215, 3216)
+    bool camera_alarms_loaded = false;    // both taken from the database's copies on first use
+    VideoLossRecord video_loss{};         // the daemon's copy, reloaded on 1402 and 1414
 
     // Exceptions
 
@@ -186,6 +191,7 @@ struct RecorderModel {
     // OSD, channel names and privacy masks
 
     // Video loss, alarm-input schedules, camera I/O and audio alarms
+    AlarmInRecord alarm_in_settings[RECORDER_ALARM_INPUTS]{}; // the daemon's copies, reloaded on 1404 and 1415
 
     // Exceptions
 
