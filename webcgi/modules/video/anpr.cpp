@@ -59,11 +59,15 @@ json_object *mode_value(const ActionAnswerContext &context)
     return json_object_new_int(*static_cast<const int *>(context.family_data));
 }
 
-// The answer of /6179 for a list mode, in answer order; the general mode answers the first three.
-constexpr ActionAnswerRow k_anpr_action_answer[] = {
+// The answers of /6179, in answer order: the general mode's, and a list mode's.
+constexpr ActionAnswerRow k_anpr_general_answer[] = {
     {"chnid", ActionAnswer::Channel},
     {"mode", ActionAnswer::Custom, 0, nullptr, mode_value},
     answer_schedule("effective", SLOT_EFFECTIVE),
+};
+constexpr ActionAnswerRow k_anpr_action_answer[] = {
+    {"chnid", ActionAnswer::Channel},
+    {"mode", ActionAnswer::Custom, 0, nullptr, mode_value},
     answer_field("enable"),
     answer_field("triAlarms"),
     answer_field("interval"),
@@ -75,6 +79,7 @@ constexpr ActionAnswerRow k_anpr_action_answer[] = {
     answer_field("white_interval"),
     answer_field("http_notification_interval"),
     answer_field("triChannels"),
+    answer_schedule("effective", SLOT_EFFECTIVE),
     answer_schedule("audible", SLOT_AUDIBLE),
     answer_schedule("email", SLOT_EMAIL),
     answer_schedule("ptz", SLOT_PTZ),
@@ -87,7 +92,6 @@ constexpr ActionAnswerRow k_anpr_action_answer[] = {
     {"audioIdMask", ActionAnswer::AudioIdMask},
     {"ptzParams", ActionAnswer::PtzParams},
 };
-constexpr size_t k_general_answer_rows = 3;
 
 // The ANPR action save of (channel, mode): the dialog's schedules, white-LED, HTTP and PTZ parts,
 // then the record by presence, with `enable` when given; the record is written when one of its
@@ -261,9 +265,8 @@ int on_get_anpr_actions(const char *request)
     EventActionRecord record{};
     record.chnid = channel;
     read_anpr_event(VKDB_MAIN, &record, channel, mode);
-    std::span<const ActionAnswerRow> rows = k_anpr_action_answer;
-    if (mode == ANPR_MODE_GENERAL)
-        rows = rows.first(k_general_answer_rows);
+    const std::span<const ActionAnswerRow> rows =
+        mode == ANPR_MODE_GENERAL ? std::span<const ActionAnswerRow>(k_anpr_general_answer) : k_anpr_action_answer;
     JsonPtr answer(json_object_new_object());
     add_event_action_answer(answer.get(), rows, {channel, &record, &k_event_action_record_map, &store_of(mode), &mode});
     kit_answer_json(answer.get());
