@@ -26,7 +26,6 @@
 #include "kit.h"
 #include "lib/url_coding.h"
 #include "video.h"
-#include "web_utils.h"
 
 namespace {
 
@@ -405,13 +404,10 @@ int on_set_anpr_plates_add(const char *request)
 }
 
 // {"cnt", "plate": [[old plate, type, new plate], ...]}: each old plate leaves its list and the
-// new one is listed (its entry replaced when it was listed already). One transaction.
+// new one is listed (its entry replaced when it was listed already). One transaction. A body
+// that is no JSON object, an empty one included, gets the text error (the row's bad-body answer).
 int on_set_anpr_plates_change(const char *request)
 {
-    if (request == nullptr) {
-        cgi_error_to_webserver(CGI_JSON);
-        return 0;
-    }
     JsonRequest body;
     if (!kit_read_json(request, body))
         return 0;
