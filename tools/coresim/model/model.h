@@ -22,6 +22,7 @@
 #include "video/anpr_records.h"
 #include "video/motion_records.h"
 #include "video/snapshot_records.h"
+#include "vca_model.h"
 
 // Simulated time: seconds since 1970, advancing `scale` times as fast as the real clock.
 struct SimClock {
@@ -68,6 +69,7 @@ struct Channel {
     // Exceptions
 
     // Smart analytics (VCA) and smart-event actions
+    VcaRules vca;                // what the camera's analytics hold (families/vca.cpp)
 
     // Licence plates (ANPR)
     AnprSettings anpr{};                // the camera's recognition settings (3289, 3290)
