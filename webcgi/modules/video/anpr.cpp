@@ -404,8 +404,7 @@ int on_set_anpr_plates_add(const char *request)
 }
 
 // {"cnt", "plate": [[old plate, type, new plate], ...]}: each old plate leaves its list and the
-// new one is listed (its entry replaced when it was listed already). One transaction. A body
-// that is no JSON object, an empty one included, gets the text error (the row's bad-body answer).
+// new one is listed (its entry replaced when it was listed already). One transaction.
 int on_set_anpr_plates_change(const char *request)
 {
     JsonRequest body;
