@@ -9,8 +9,10 @@
 #include "layout_fields.h"
 #include "modules/storage/storage_records.h"
 #include "modules/system/user_records.h"
+#include "modules/video/anpr_records.h"
 #include "modules/video/event_families_records.h"
 #include "modules/video/motion_records.h"
+#include "modules/video/snapshot_records.h"
 #include "modules/video/vca_records.h"
 #include "records/event_records.h"
 #include "records/oplog_record.h"
@@ -75,6 +77,19 @@ inline const std::vector<layout::Record> &all_records()
         LAYOUT_RECORD(CameraMotionPeriod, start_hour, start_minute, end_hour, end_minute),
         LAYOUT_RECORD(CameraMotionDay, zero, day, enable, periods),
         LAYOUT_RECORD(CameraMotionSchedule, channel, days, targets, target_count),
+        // webcgi/modules/video/anpr_records.h
+        LAYOUT_RECORD(PlateListEntry, type, plate),
+        LAYOUT_RECORD(AnprModeNotice, chnid, mode),
+        LAYOUT_RECORD(AnprArea, name, start_x, start_y, end_x, end_y),
+        LAYOUT_RECORD(AnprSettings, chnid, enable, resolution_width, resolution_height, area_x, area_y, area_width, area_height, day_night_mode_enable, scene, direction_enable, region_enable, roiid_enable, process_mode, repeat_check_time_value, repeat_check_time_unit, post_enable, post_type, post_tcp_port, post_http_user, post_http_password, post_http_url, confidence, region, cur_area, in_night_mode, roi, preset, reserved, night_mode_enable, night_mode_level, night_mode_starthour, night_mode_startminute, night_mode_stophour, night_mode_stopminute, night_mode_effective_mode),
+        LAYOUT_RECORD(AnprSupport, chnid, vca_support, vca_version),
+        LAYOUT_RECORD(PlateWildcards, chnid, filter, enable, cr_count, format),
+        LAYOUT_RECORD(AnprResult, result),
+        // webcgi/modules/video/snapshot_records.h
+        LAYOUT_RECORD(SnapshotSettings, chnid, reserved0, quality, interval, interval_unit, reserved1, expiration_date, resolution),
+        LAYOUT_RECORD(SnapshotScheduleEntry, schedule, reserved),
+        LAYOUT_RECORD(SnapshotChannelList, channels, count),
+        LAYOUT_RECORD(SnapshotStartStop, action, flags),
         // webcgi/modules/video/vca_records.h
         LAYOUT_RECORD(VcaPolygon, polygon_x, polygon_y),
         LAYOUT_RECORD(VcaRegion, enable, zero, time, obj_type, polygons),

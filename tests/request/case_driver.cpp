@@ -32,7 +32,7 @@
 //   seed remove PATH            a sandbox file or directory (with what it holds) taken away
 //   seed record-in PATH KIND ID PAYLOAD
 //                               a record in another database of the sandbox (say, the OEM one),
-//                               the database made when missing
+//                               the database made when missing (KIND/TABLE as above)
 // A request; a case may hold several, each after a "then" line, run in order on the same state:
 //   get CODE [QUERY]            GET /cgi-bin/webcgi/CODE?QUERY
 //   post CODE BODY              POST of a JSON body (content type application/json)
@@ -74,6 +74,10 @@
 //                               the rest of the field zero
 //   db param KEY VALUE          the parameter's text ("db param KEY -" : not stored)
 //   db unchanged                the whole main database as before the request
+//   db tables KIND PAYLOAD      the table names of KIND's records, in order, each followed by a
+//                               line feed (say "A\n" "B C\n"), as one payload
+//   db in PATH CHECK            any db check above on another database of the sandbox (PATH as
+//                               on the recorder), instead of the main one
 //   file PATH PAYLOAD           a sandbox file's bytes
 //   exists PATH                 a sandbox file or directory is there; absent PATH: it is not
 // A member that must act as if it were missing, whatever wrong value it holds:
@@ -730,14 +734,17 @@ void apply_seed(const Payloads &payloads, const std::string &seed)
         std::filesystem::remove_all(shared_box().path(rest));
     } else if (what == "record-in") {
         auto [path, after_path] = split_word(rest);
-        auto [kind, after_kind] = split_word(after_path);
+        auto [kind_text, after_kind] = split_word(after_path);
         auto [id, payload] = split_word(after_kind);
+        const auto [kind, table] = kind_and_table(kind_text);
         const std::string bytes = payloads.eval(payload);
         const uint32_t size = static_cast<uint32_t>(bytes.size());
         // The id offset past the record: the bytes are stored as they are.
         if (vkdb_write_id(shared_box().path(path).c_str(), VkdbKind{kind.c_str(), size, size},
-                          static_cast<int>(parse_number(id)), bytes.data()) != 0)
+                          static_cast<int>(parse_number(id)), bytes.data(), table.c_str()) != 0)
             throw CaseError("cannot store record " + kind + " in " + path);
+        // The next case's sandbox is a fresh one: no connection may outlive this file.
+        vkdb_close_all();
     } else {
         throw CaseError("unknown seed " + what);
     }
@@ -747,7 +754,15 @@ void check_db(const Payloads &payloads, const std::string &check, const std::str
 {
     SCOPED_TRACE("db " + check);
     auto [what, rest] = split_word(check);
-    Database db(main_db());
+    std::string db_path = main_db();
+    if (what == "in") {
+        // "db in PATH CHECK": the check on another database of the sandbox.
+        auto [path, inner] = split_word(rest);
+        db_path = shared_box().path(path);
+        ASSERT_TRUE(std::filesystem::exists(db_path)) << "no database " << path;
+        std::tie(what, rest) = split_word(inner);
+    }
+    Database db(db_path);
     auto [kind_text, after_kind] = split_word(rest);
     auto [id, expected] = split_word(after_kind);
     // For "db param KEY VALUE" the key is not split: it is never a KIND/TABLE.
@@ -790,6 +805,13 @@ void check_db(const Payloads &payloads, const std::string &check, const std::str
         std::string want = payloads.field_value(*field, value);
         want.resize(field->size, '\0');
         EXPECT_EQ(to_hex(stored[0].substr(field->offset, field->size)), to_hex(want));
+    } else if (what == "tables") {
+        // "db tables KIND PAYLOAD": the table names of the kind's records, in order, each ended
+        // by a line feed.
+        std::string names;
+        for (const std::string &name : db.rows("SELECT tbl FROM records WHERE kind = ? ORDER BY tbl", {kind}))
+            names += name + "\n";
+        EXPECT_EQ(names, payloads.eval(after_kind));
     } else if (what == "unchanged") {
         expect_same_state(db.state(), before);
     } else {

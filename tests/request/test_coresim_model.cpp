@@ -356,6 +356,42 @@ TEST(CoresimModel, DumpOfAReplayingCoresimFails)
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
+// The camera's plate recognition settings and wildcards: what one page sets, the next reads.
+TEST(CoresimModel, TheCameraKeepsItsPlateSettingsAndWildcards)
+{
+    Sandbox box;
+    RunningCoresim coresim(box, 1);
+
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/6182", R"({"chnid": 1, "enable": 1, "confidence": 70,
+        "cur_area": "lane", "in_night_mode": 1, "roi": [{"name": "gate", "endY": 9}]})")).out,
+              kTextHeader + "OK");
+    const std::string settings = coresim.page(CgiRequest::post_json("/6181", R"({"chnid": 1})")).out;
+    EXPECT_EQ(settings.rfind(kJsonHeader + R"({ "chnid": 1, "enable": 1, "resolution_width": 2560,)", 0), 0u) << settings;
+    EXPECT_NE(settings.find(R"("confidence": 70,)"), std::string::npos) << settings;
+    // Night mode is the camera's state, not a setting.
+    EXPECT_NE(settings.find(R"("cur_area": "lane", "in_night_mode": 0, "roi": [ { "name": "gate", "startX": 0, )"
+                            R"("startY": 0, "endX": 0, "endY": 9 },)"),
+              std::string::npos)
+        << settings;
+    // Another channel is untouched.
+    EXPECT_NE(coresim.page(CgiRequest::post_json("/6181", R"({"chnid": 2})")).out.find(R"("confidence": 0,)"),
+              std::string::npos);
+
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/6191", R"({"chnid": 1, "filter": 4,
+        "wildcards": [{"enable": 1, "cr_count": 2, "format": "X?"}]})")).out,
+              kTextHeader + "OK");
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/6190", R"({"chnid": 1})")).out.rfind(
+                  kJsonHeader + R"({ "chnid": 1, "filter": 4, "wildcards": [ { "enable": 1, "cr_count": 2, "format": "X?" }, )"
+                                R"({ "enable": 0,)",
+                  0),
+              0u);
+    // The wildcards of the settings page go the same way, without waiting.
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/6182", R"({"chnid": 1, "formatData": {"chnid": 1, "filter": 5}})")).out,
+              kTextHeader + "OK");
+    EXPECT_NE(coresim.page(CgiRequest::post_json("/6190", R"({"chnid": 1})")).out.find(R"("filter": 5,)"),
+              std::string::npos);
+}
+
 } // namespace
 
 // ---- smart analytics -------------------------------------------------------------------------------

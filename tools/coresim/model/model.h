@@ -19,9 +19,11 @@
 #include "oplog_record.h"
 #include "storage/storage_records.h"
 #include "system/user_records.h"
+#include "vca_model.h"
+#include "video/anpr_records.h"
 #include "video/event_families_records.h"
 #include "video/motion_records.h"
-#include "vca_model.h"
+#include "video/snapshot_records.h"
 
 // Simulated time: seconds since 1970, advancing `scale` times as fast as the real clock.
 struct SimClock {
@@ -75,8 +77,14 @@ struct Channel {
     VcaRules vca;                // what the camera's analytics hold (families/vca.cpp)
 
     // Licence plates (ANPR)
+    AnprSettings anpr{};                // the camera's recognition settings (3289, 3290)
+    PlateWildcards plate_wildcards{};   // the camera's plate wildcards (1207, 1208)
+    EventActionRecord anpr_actions[4]{}; // modes -1 to 2, reloaded on 1416
 
     // Snapshot schedules and settings
+    SnapshotSettings snapshot{};        // reloaded on 1311
+    int snapshot_schedule_periods = 0;  // periods in use in the stored schedule, reloaded on 1312
+    bool snapshot_running = false;      // started or stopped by 1313
 
     // Regional people counting
 };

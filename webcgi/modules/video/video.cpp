@@ -4,10 +4,12 @@
 // (the PTZ action entries of every event type). The module's records are in motion_records.h.
 #include <array>
 
-#include "kit.h"
-#include "request_row.h"
-#include "motion_records.h"
+#include "anpr_fields.h"
 #include "event_families_records.h"
+#include "kit.h"
+#include "motion_records.h"
+#include "request_row.h"
+#include "snapshot_records.h"
 #include "video.h"
 
 namespace {
@@ -219,8 +221,42 @@ constexpr MemberSpec k_smart_event_main_members[] = {{"channel", MemberType::Int
                                                      {"type", MemberType::Int}};
 
 // Members of: Licence plates (ANPR) (anpr.cpp).
+constexpr MemberSpec k_anpr_mode_members[] = {
+    {"chnid", MemberType::Int, 0, k_last_channel, Required},
+    {"mode", MemberType::Int, ANPR_MODE_GENERAL, ANPR_MODE_VISITOR, Required},
+};
+constexpr MemberSpec k_anpr_action_members[] = {{"dialog", MemberType::Object}, {"enable", MemberType::Int}};
+constexpr auto k_anpr_set_actions_members = join_members(k_anpr_mode_members, k_anpr_action_members);
+// The settings record's members (anpr_fields.h) after these.
+constexpr MemberSpec k_anpr_settings_extra_members[] = {
+    {"chnid", MemberType::Int, 0, k_last_channel, Required},
+    {"dialog", MemberType::Object},
+    {"formatData", MemberType::Object},
+    {"region", MemberType::Array},
+    {"roi", MemberType::Array},
+    {"preset", MemberType::Array},
+};
+constexpr auto k_anpr_settings_members = record_members(k_anpr_settings_fields, k_anpr_settings_extra_members);
+constexpr MemberSpec k_plate_batch_members[] = {
+    {"cnt", MemberType::Int, 1, ANPR_PLATE_BATCH_MAX, Required},
+    {"plate", MemberType::Array},
+};
+constexpr MemberSpec k_plate_wildcards_members[] = {
+    {"chnid", MemberType::Int, 0, k_last_channel, Required},
+    {"filter", MemberType::Int},
+    {"wildcards", MemberType::Array},
+};
 
 // Members of: Snapshot schedules and settings (snapshot.cpp).
+constexpr MemberSpec k_snapshot_schedule_members[] = {
+    {"schedule", MemberType::Array}, {"cnt", MemberType::Int}, {"chnid", MemberType::Array}};
+constexpr MemberSpec k_snapshot_settings_members[] = {
+    {"resolution", MemberType::Int}, {"quality", MemberType::Int}, {"interval", MemberType::Int},
+    {"interval_unit", MemberType::Int}, {"expiration_date", MemberType::Int}, {"cnt", MemberType::Int},
+    {"chnid", MemberType::Array}};
+constexpr MemberSpec k_snapshot_start_stop_members[] = {
+    {"snapshotCnt", MemberType::Int}, {"snapshotChnId", MemberType::Array},
+    {"stopCnt", MemberType::Int}, {"stopChnId", MemberType::Array}};
 
 // Members of: Regional people counting (people_counting.cpp).
 
@@ -482,9 +518,61 @@ constexpr RequestRow k_video_rows[] = {
      .daemon = {REQ_FISHEYE_CAMERA_SET, vca_response_of(REQ_FISHEYE_CAMERA_SET), sizeof(int32_t)},
      .builder = on_set_fisheye_camera_cb, .description = "set up a fisheye camera"},
 
-    // Licence plates (ANPR) (anpr.cpp).
+    // Licence plates (ANPR) (anpr.cpp). The actions of the list modes need the event right; the
+    // recognition settings, wildcards and plate lists the smart-analysis right.
+    {.code = "/6179", HANDLER(on_get_anpr_actions), .intake = Intake::Json, .members = k_anpr_mode_members,
+     .right = R, .answer = Answer::Json, .bad_body = JsonError, .refused = JsonError,
+     .description = "read the actions of a channel's plate list mode"},
+    {.code = "/6180", HANDLER(on_set_anpr_actions), .intake = Intake::Json, .members = k_anpr_set_actions_members,
+     .right = R, .answer = Answer::Text, .bad_body = JsonError, .refused = JsonError,
+     .daemon = {.request = REQ_ANPR_ACTIONS_CHANGED},
+     .description = "store the actions of a channel's plate list mode"},
+    {.code = "/6181", HANDLER(on_get_anpr_settings), .intake = Intake::Json, .members = k_chnid_member,
+     .right = Right::SmartAnalysis, .answer = Answer::Json, .bad_body = JsonError, .refused = JsonError,
+     .no_answer = JsonError, .daemon = {REQ_ANPR_SETTINGS_GET, RSP_ANPR_SETTINGS_GET, sizeof(AnprSettings)},
+     .builder = on_get_anpr_settings_cb, .description = "read the camera's plate recognition settings"},
+    {.code = "/6182", HANDLER(on_set_anpr_settings), .intake = Intake::Json, .members = k_anpr_settings_members,
+     .right = Right::SmartAnalysis, .answer = Answer::Text, .bad_body = JsonError, .refused = JsonError,
+     .no_answer = JsonError, .daemon = {REQ_ANPR_SETTINGS_SET, RSP_ANPR_SETTINGS_SET, sizeof(AnprResult)},
+     .builder = on_set_anpr_settings_cb,
+     .description = "store the general plate actions, send the wildcards and set the camera's recognition"},
+    {.code = "/6183", HANDLER(on_set_anpr_plates_delete), .intake = Intake::Json, .members = k_plate_batch_members,
+     .right = Right::SmartAnalysis, .answer = Answer::Text, .bad_body = JsonError, .refused = TextError,
+     .description = "remove plates from the plate lists"},
+    {.code = "/6184", HANDLER(on_set_anpr_plates_add), .intake = Intake::Json, .members = k_plate_batch_members,
+     .right = Right::SmartAnalysis, .answer = Answer::Json, .bad_body = JsonError, .refused = JsonError,
+     .description = "add plates to the plate lists"},
+    {.code = "/6185", HANDLER(on_set_anpr_plates_change), .intake = Intake::Json, .members = k_plate_batch_members,
+     .right = Right::SmartAnalysis, .answer = Answer::Text, .bad_body = TextError, .absent_body = JsonError,
+     .refused = TextError, .description = "replace plates of the plate lists"},
+    {.code = "/6186", HANDLER(on_get_anpr_support), .intake = Intake::Json, .members = k_chnid_member,
+     .right = Right::SmartAnalysis, .answer = Answer::Json, .bad_body = JsonError, .refused = JsonError,
+     .no_answer = JsonError, .daemon = {REQ_ANPR_SUPPORT_GET, RSP_ANPR_SUPPORT_GET, sizeof(AnprSupport)},
+     .builder = on_get_anpr_support_cb, .description = "read whether the camera recognises plates"},
+    {.code = "/6190", HANDLER(on_get_plate_wildcards), .intake = Intake::Json, .members = k_chnid_member,
+     .right = Right::SmartAnalysis, .answer = Answer::Json, .bad_body = JsonError, .refused = JsonError,
+     .no_answer = JsonError, .daemon = {REQ_PLATE_WILDCARDS_GET, RSP_PLATE_WILDCARDS_GET, sizeof(PlateWildcards)},
+     .builder = on_get_plate_wildcards_cb, .description = "read the camera's plate wildcards"},
+    {.code = "/6191", HANDLER(on_set_plate_wildcards), .intake = Intake::Json, .members = k_plate_wildcards_members,
+     .right = Right::SmartAnalysis, .answer = Answer::Text, .bad_body = JsonError, .refused = JsonError,
+     .no_answer = JsonError, .daemon = {REQ_PLATE_WILDCARDS_SET, RSP_PLATE_WILDCARDS_SET, sizeof(AnprResult)},
+     .builder = on_set_plate_wildcards_cb, .description = "set the camera's plate wildcards"},
 
     // Snapshot schedules and settings (snapshot.cpp).
+    {.code = "/6174", HANDLER(on_get_snapshot_schedule), .intake = Intake::Number, .right = R,
+     .answer = Answer::Json, .refused = TextError, .description = "read a channel's snapshot schedule"},
+    {.code = "/6175", HANDLER(on_set_snapshot_schedule), .intake = Intake::Json, .members = k_snapshot_schedule_members,
+     .right = R, .answer = Answer::Text, .bad_body = TextError, .refused = TextError,
+     .daemon = {.request = REQ_SNAPSHOT_SCHEDULES_CHANGED},
+     .description = "store one snapshot schedule for a list of channels"},
+    {.code = "/6176", HANDLER(on_get_snapshot_info), .intake = Intake::Number, .right = R, .answer = Answer::Json,
+     .refused = TextError, .description = "read a channel's snapshot settings"},
+    {.code = "/6177", HANDLER(on_set_snapshot_info), .intake = Intake::Json, .members = k_snapshot_settings_members,
+     .right = R, .answer = Answer::Text, .bad_body = TextError, .daemon = {.request = REQ_SNAPSHOT_SETTINGS_CHANGED},
+     .description = "store one snapshot setting for a list of channels"},
+    {.code = "/6178", HANDLER(on_set_snapshot_start_stop), .intake = Intake::Json,
+     .members = k_snapshot_start_stop_members, .right = R, .answer = Answer::Text, .bad_body = TextError,
+     .daemon = {.request = REQ_SNAPSHOT_START_STOP}, .description = "start or stop snapshots on lists of channels"},
 
     // Regional people counting (people_counting.cpp).
 };

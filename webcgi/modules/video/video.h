@@ -115,7 +115,28 @@ int on_get_smart_event_main_actions(const char *request); // /6151
 int save_smart_event_actions(int event, json_object *dialog, uint64_t copy_mask);
 
 // Licence plates (ANPR) (anpr.cpp).
+int on_get_anpr_actions(const char *request);              // /6179
+int on_set_anpr_actions(const char *request);              // /6180
+int on_get_anpr_settings(const char *request);             // /6181
+int on_set_anpr_settings(const char *request);             // /6182
+int on_set_anpr_plates_delete(const char *request);        // /6183
+int on_set_anpr_plates_add(const char *request);           // /6184
+int on_set_anpr_plates_change(const char *request);        // /6185
+int on_get_anpr_support(const char *request);              // /6186
+int on_get_plate_wildcards(const char *request);           // /6190
+int on_set_plate_wildcards(const char *request);           // /6191
+// Answer builders of 8289, 8290, 8293, 6207 and 6208.
+bool on_get_anpr_settings_cb(const DaemonAnswer &answer);
+bool on_set_anpr_settings_cb(const DaemonAnswer &answer);
+bool on_get_anpr_support_cb(const DaemonAnswer &answer);
+bool on_get_plate_wildcards_cb(const DaemonAnswer &answer);
+bool on_set_plate_wildcards_cb(const DaemonAnswer &answer);
 
 // Snapshot schedules and settings (snapshot.cpp).
+int on_get_snapshot_schedule(const char *request);         // /6174
+int on_set_snapshot_schedule(const char *request);         // /6175
+int on_get_snapshot_info(const char *request);             // /6176
+int on_set_snapshot_info(const char *request);             // /6177
+int on_set_snapshot_start_stop(const char *request);       // /6178
 
 // Regional people counting (people_counting.cpp).

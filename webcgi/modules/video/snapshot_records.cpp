@@ -1,0 +1,21 @@
+// Snapshot schedules of several channels in one transaction (see snapshot_records.h).
+#include "snapshot_records.h"
+
+#include <algorithm>
+
+int write_snapshot_schedules(const char *db, const SnapshotScheduleEntry table[EVENT_CHANNELS],
+                             const SnapshotChannelList *list)
+{
+    if (table == nullptr || list == nullptr)
+        return -1;
+    const int count = std::clamp(list->count, 0, EVENT_CHANNELS);
+    return vkdb_atomic(db, [&] {
+        for (int i = 0; i < count; ++i) {
+            const int channel = list->channels[i];
+            if (event_channel_valid(channel) &&
+                write_event_schedule(db, SCHEDULE_KIND_SNAPSHOT, channel, &table[channel].schedule) != 0)
+                return false;
+        }
+        return true;
+    });
+}

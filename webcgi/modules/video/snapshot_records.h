@@ -1,0 +1,81 @@
+// Records of the timed snapshots of each channel: the snapshot settings record and the snapshot
+// week schedule of the config database, and the channel lists of the notices that tell the core
+// daemon which channels changed or start and stop taking snapshots.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "event_records.h"
+
+#pragma pack(push, 1)
+struct SnapshotSettings {
+    int32_t chnid;
+    int32_t reserved0;
+    int32_t quality;
+    int32_t interval;
+    int32_t interval_unit;
+    int32_t reserved1[2];
+    int32_t expiration_date;
+    int32_t resolution;
+};
+
+// One place of the schedule table of write_snapshot_schedules: place n holds channel n's schedule.
+struct SnapshotScheduleEntry {
+    ScheduleRecord schedule;
+    int32_t reserved;
+};
+
+// Channels in request order (notices 1311 and 1312, write_snapshot_schedules).
+struct SnapshotChannelList {
+    int32_t channels[EVENT_CHANNELS];
+    int32_t count;
+};
+
+// Notice 1313: start (action 1) or stop (0) snapshots on every channel n whose flag n is 1.
+struct SnapshotStartStop {
+    int32_t action;
+    int32_t flags[EVENT_CHANNELS];
+};
+#pragma pack(pop)
+
+static_assert(sizeof(SnapshotSettings) == 36);
+static_assert(offsetof(SnapshotSettings, quality) == 8);
+static_assert(offsetof(SnapshotSettings, interval) == 12);
+static_assert(offsetof(SnapshotSettings, interval_unit) == 16);
+static_assert(offsetof(SnapshotSettings, expiration_date) == 28);
+static_assert(offsetof(SnapshotSettings, resolution) == 32);
+static_assert(sizeof(SnapshotScheduleEntry) == 26180);
+static_assert(offsetof(SnapshotScheduleEntry, reserved) == 26176);
+static_assert(sizeof(SnapshotScheduleEntry) * EVENT_CHANNELS == 1675520);
+static_assert(sizeof(SnapshotChannelList) == 260);
+static_assert(offsetof(SnapshotChannelList, count) == 256);
+static_assert(sizeof(SnapshotStartStop) == 260);
+static_assert(offsetof(SnapshotStartStop, flags) == 4);
+
+// ---- config database ------------------------------------------------------------------------------
+
+inline constexpr VkdbKind k_kind_snapshot{"snapshot", sizeof(SnapshotSettings), offsetof(SnapshotSettings, chnid)};
+inline int read_snapshot(const char *db, SnapshotSettings *record, int channel)
+{
+    return vkdb_read(db, k_kind_snapshot, channel, record);
+}
+inline int copy_snapshots(const char *db, const SnapshotSettings *record, uint64_t mask)
+{
+    return vkdb_copy(db, k_kind_snapshot, record, mask);
+}
+
+constexpr const char *SCHEDULE_KIND_SNAPSHOT = "snapshot_schedule";
+inline int read_snapshot_schedule(const char *db, ScheduleRecord *schedule, int channel)
+{
+    return read_event_schedule(db, SCHEDULE_KIND_SNAPSHOT, channel, schedule);
+}
+// Stores table[n].schedule for every channel n of the list (channels outside 0-63 and places
+// beyond the count are skipped), all in one transaction.
+int write_snapshot_schedules(const char *db, const SnapshotScheduleEntry table[EVENT_CHANNELS],
+                             const SnapshotChannelList *list);
+
+// ---- core daemon ------------------------------------------------------------------------------------
+
+constexpr int REQ_SNAPSHOT_SETTINGS_CHANGED = 1311; // SnapshotChannelList, no answer
+constexpr int REQ_SNAPSHOT_SCHEDULES_CHANGED = 1312; // SnapshotChannelList, no answer
+constexpr int REQ_SNAPSHOT_START_STOP = 1313;        // SnapshotStartStop, no answer
