@@ -1,7 +1,17 @@
 // Video and events module: one request row per code and the registration. Its handler families
-// live beside this file: motion.cpp (motion detection and its event actions, through the
-// event-action set of common/event_actions.h that every event family shares) and ptz_actions.cpp
-// (the PTZ action entries of every event type). The module's records are in motion_records.h.
+// live beside this file, each with its records in <family>_records.h (and its field lists in
+// <family>_fields.h where the rows build their members from them):
+//   motion.cpp          motion detection and its event actions, on the event-action set of
+//                       common/event_actions.h that every event family shares
+//   ptz_actions.cpp     the PTZ action entries of every event type
+//   osd.cpp             OSD, channel names and privacy masks
+//   event_families.cpp  video loss, alarm-input schedules, camera I/O and audio alarms
+//   exceptions.cpp      the actions of the recorder's exceptions
+//   vca.cpp             the cameras' smart analytics (detection rules, lines, boxes, fisheye, zoom)
+//   smart_events.cpp    the actions of the smart events
+//   anpr.cpp            licence plates: recognition settings, list modes and plate lists
+//   snapshot.cpp        snapshot schedules and settings
+//   people_counting.cpp regional people counting and its actions
 #include <array>
 
 #include "anpr_fields.h"
