@@ -20,6 +20,8 @@
 #include "storage/storage_records.h"
 #include "system/user_records.h"
 #include "video/motion_records.h"
+#include "video/osd_records.h"
+#include "video/people_counting_records.h"
 
 // Simulated time: seconds since 1970, advancing `scale` times as fast as the real clock.
 struct SimClock {
@@ -60,6 +62,11 @@ struct Channel {
     std::vector<int> ptz_presets;
 
     // OSD, channel names and privacy masks
+    // What the camera shows and masks (3210/3211, 2502/2508/2509), set up from the channel's
+    // title on first use (camera_ready). osd_title follows the stored OSD record (notice 1007).
+    CameraOsdRecord camera_osd{};
+    CameraPrivacyMask camera_masks{};
+    bool camera_ready = false;
 
     // Video loss, alarm-input schedules, camera I/O and audio alarms
 
@@ -72,6 +79,7 @@ struct Channel {
     // Snapshot schedules and settings
 
     // Regional people counting
+    RegionalCountingRecord counting{}; // what the camera holds (1220, 1221)
 };
 
 // ---- storage -----------------------------------------------------------------------------------
