@@ -226,7 +226,8 @@ int on_get_privacy_masks(const char *)
             json_object_array_add(areas, a);
         }
         json_object_object_add(mask, "area", areas);
-        json_object_array_add(answer.get(), mask);
+        // Each record as text at once: one record's objects alive at a time, not 64 x 24 areas.
+        json_object_array_add(answer.get(), json_prerendered(mask));
     }
     kit_answer_json(answer.get());
     return 0;
