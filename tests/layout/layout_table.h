@@ -12,6 +12,7 @@
 #include "modules/video/motion_records.h"
 #include "modules/video/osd_records.h"
 #include "modules/video/people_counting_records.h"
+#include "modules/video/vca_records.h"
 #include "records/event_records.h"
 #include "records/oplog_record.h"
 #include "records/session_record.h"
@@ -88,6 +89,29 @@ inline const std::vector<layout::Record> &all_records()
         // webcgi/modules/video/people_counting_records.h
         LAYOUT_RECORD(CountingRegion, enable, polygon_x, polygon_y, max_stay_enable, max_stay_value, min_stay_enable, min_stay_value, max_stay_time_enable, max_stay_time_value),
         LAYOUT_RECORD(RegionalCountingRecord, result, chnid, sensitivity, min_obj_x, min_obj_y, min_obj_width, min_obj_height, max_obj_x, max_obj_y, max_obj_width, max_obj_height, regions, reserved),
+        // webcgi/modules/video/vca_records.h
+        LAYOUT_RECORD(VcaPolygon, polygon_x, polygon_y),
+        LAYOUT_RECORD(VcaRegion, enable, zero, time, obj_type, polygons),
+        LAYOUT_RECORD(VcaDetectionRecord, chnid, enable, reserved0, sensitivity, time, size, tracks, region, ignore_time, objtype, polygon_x, polygon_y, copy_chn, pad0, region_type, region_scene, regions, reserved1),
+        LAYOUT_RECORD(ObjectLeftRegion, left_enable, remove_enable, zero, polygons),
+        LAYOUT_RECORD(ObjectLeftRecord, chnid, sensitivity, left_enable, remove_enable, min_time, reserved0, region, polygon_x, polygon_y, copy_chn, pad0, region_type, region_scene, regions, reserved1),
+        LAYOUT_RECORD(VcaLine, x1, y1, x2, y2, direction),
+        LAYOUT_RECORD(LineCrossingLine, line, reserved),
+        LAYOUT_RECORD(LineCrossingRecord, chnid, enable, width, height, lines, objtype, copy_chn, pad0),
+        LAYOUT_RECORD(PeopleCountLine, line_enable, auto_reset_enable, direction, show_cnt_enable, start_x, start_y, stop_x, stop_y, auto_reset_weekday, auto_reset_hour, auto_reset_min, auto_reset_sec),
+        LAYOUT_RECORD(PeopleCountRecord, chnid, width, height, osd_enable, osd_font_size, osd_text_pos, sensitivity, osd_type, pad0, line_num, lines, copy_chn, pad1),
+        LAYOUT_RECORD(VcaBox, min_start_x, min_start_y, min_width, min_height, max_start_x, max_start_y, max_width, max_height),
+        LAYOUT_RECORD(VcaSettingsRecord, chnid, vca_type, fps, mode, installation, analysis, width, height, box),
+        LAYOUT_RECORD(CameraLine, enable, x1, y1, x2, y2, direction, objtype, sub_lines),
+        LAYOUT_RECORD(CameraLineCrossingRecord, chnid, sensitivity, width, height, lines, reserved0, copy_chn, pad0, line_type, line_scene, reserved1),
+        LAYOUT_RECORD(CameraVcaSettingsRecord, chnid, vca_type, fps, mode, installation, analysis, width, height, min_start_x, min_start_y, min_width, min_height, max_start_x, max_start_y, max_width, max_height, copy_chn, pad0),
+        LAYOUT_RECORD(VcaSupportRecord, chnid, support, type, reserved),
+        LAYOUT_RECORD(PeopleCountClear, channel, zero, line, resetdb),
+        LAYOUT_RECORD(FisheyeMode, chnid, fishmount, fishdisplay, fishcorrect, result),
+        LAYOUT_RECORD(FisheyeCamera, ddns, ipaddr, username, password, port),
+        LAYOUT_RECORD(FisheyeCameraSet, camera, transfer, install, display),
+        LAYOUT_RECORD(FisheyeCameraCheck, support, transfer, install, display, stream_cnt),
+        LAYOUT_RECORD(CameraZoomState, chnid, state, zoom_number),
         // update/image.h
         LAYOUT_RECORD(upfw_part_record, offset, size, version, load_addr, flag, date, name, crc),
         LAYOUT_RECORD(upfw_image_header, part, build_time, release, reserved),

@@ -103,8 +103,9 @@
 // ---- Generic cases --------------------------------------------------------------------------------
 //
 // From each row of `webcgi --catalogue`, for the codes with a JSON intake or a daemon exchange:
-//   unparsable         a body that does not parse: the row's bad-body answer, no daemon message,
-//                      the database unchanged (POST without a body, "{x", a cut document). A
+//   unparsable         a body that does not parse: the row's bad-body answer (its absent-body
+//                      answer for a POST without a body), no daemon message, the database
+//                      unchanged (POST without a body, "{x", a cut document). A
 //                      parsable body of another type is the handler's to judge (a login reads an
 //                      array as a name that matches no account), so its cases are in the files.
 //   refused            a JSON object without the row's required members (when it has any): the
@@ -978,7 +979,7 @@ struct Member {
     bool required = false;
 };
 struct Row {
-    std::string code, module, intake, answer, bad_body, refused, no_answer;
+    std::string code, module, intake, answer, bad_body, absent_body, refused, no_answer;
     int request = 0, response = 0;
     std::vector<Member> members;
 };
@@ -1004,7 +1005,7 @@ std::vector<Row> catalogue()
     for (size_t i = 0; all && i < json_object_array_length(all.get()); ++i) {
         json_object *o = json_object_array_get_idx(all.get(), i);
         Row row{json_text(o, "code"), json_text(o, "module"), json_text(o, "intake"), json_text(o, "answer"),
-                json_text(o, "bad_body"), json_text(o, "refused"), json_text(o, "noAnswer"), static_cast<int>(json_number(o, "request", 0)),
+                json_text(o, "bad_body"), json_text(o, "absentBody"), json_text(o, "refused"), json_text(o, "noAnswer"), static_cast<int>(json_number(o, "request", 0)),
                 static_cast<int>(json_number(o, "response", 0)), {}};
         json_object *members = nullptr;
         json_object_object_get_ex(o, "members", &members);
@@ -1065,7 +1066,7 @@ void generic_unparsable(const Row &row)
         const std::string before = Database(main_db()).state();
         const CgiResult r = run_request(CgiRequest::post_json(row.code, body), -1);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, error_answer(row.bad_body));
+        EXPECT_EQ(r.out, error_answer(*body == '\0' ? row.absent_body : row.bad_body));
         EXPECT_TRUE(r.daemon.empty());
         expect_same_state(Database(main_db()).state(), before);
     }

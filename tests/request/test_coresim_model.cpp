@@ -387,3 +387,38 @@ TEST(CoresimModel, DumpOfAReplayingCoresimFails)
 }
 
 } // namespace
+
+// ---- smart analytics -------------------------------------------------------------------------------
+
+// What a page sets in a camera's analytics is what the pages read back, through the editor frame:
+// lines and boxes drawn on the 460 x 260 frame come back where they were drawn.
+TEST(CoresimModel, VcaRulesSetThroughOnePageAreWhatTheGetsAnswer)
+{
+    Sandbox box;
+    RunningCoresim coresim(box, 1);
+    const auto post = [&](const char *code, const char *body) { return coresim.page(CgiRequest::post_json(code, body)).out; };
+
+    EXPECT_EQ(post("/6139", R"({"chnid": 2, "enable": 1, "objtype": 1, "width": 2560, "height": 1440,
+        "line": [{"position": "100;50;300;200", "direction": 2}]})"), kTextHeader + "OK");
+    EXPECT_EQ(post("/6138", R"({"channel": 2})"),
+              kJsonHeader + R"({ "line": [ { "direction": 2, "position": "100;50;300;200" }, )"
+                            R"({ "direction": 0, "position": "0;0;0;0" }, { "direction": 0, "position": "0;0;0;0" }, )"
+                            R"({ "direction": 0, "position": "0;0;0;0" } ], "enable": 1, "width": 2560, "height": 1440, "objtype": 1 })");
+
+    EXPECT_EQ(post("/6147", R"({"chnid": 4, "fps": 10, "mode": 1, "installation": 2, "analysis": 3, "width": 2560,
+        "height": 1440, "position": [{"minStartX": 10, "minStartY": 20, "minWidth": 30, "minHeight": 40,
+        "maxStartX": 100, "maxStartY": 120, "maxWidth": 200, "maxHeight": 130}]})"), kTextHeader + "OK");
+    EXPECT_EQ(post("/6146", R"({"channel": 4})"),
+              kJsonHeader + R"({ "fps": 10, "mode": 1, "installation": 2, "analysis": 3, "width": 2560, "height": 1440, )"
+                            R"("vcaType": 0, "position": { "minStartX": 10, "minStartY": 20, "minWidth": 30, "minHeight": 40, )"
+                            R"("maxStartX": 100, "maxStartY": 120, "maxWidth": 200, "maxHeight": 130 } })");
+
+    // A rule copied to other channels: each of them reads it as its own.
+    EXPECT_EQ(post("/6133", R"({"chnid": 1, "type": 1, "enable": 1, "sensitivity": 5, "region": "r",
+        "copyChn": "00010"})"), kTextHeader + "OK");
+    for (const char *channel : {R"({"channel": 1, "type": 1})", R"({"channel": 3, "type": 1})"})
+        EXPECT_EQ(post("/6132", channel), kJsonHeader + R"({ "region": "r", "enable": 1, "sensitivity": 5, )"
+                                                        R"("objtype": 0, "polygonX": "", "polygonY": "" })");
+    EXPECT_EQ(post("/6132", R"({"channel": 1})"), kJsonHeader + R"({ "region": "", "enable": 0, "sensitivity": 0, )"
+                                                                R"("objtype": 0, "polygonX": "", "polygonY": "" })");
+}

@@ -132,7 +132,7 @@ bool kit_read_json(const char *request, JsonRequest &out)
     out.object = json_parse_object(request);
     if (!out.object) {
         if (out.row != nullptr)
-            write_error(out.row->bad_body);
+            write_error(request == nullptr || *request == '\0' ? out.row->absent_body_answer() : out.row->bad_body);
         return false;
     }
     if (out.row != nullptr)

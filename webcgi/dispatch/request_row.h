@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -105,11 +106,14 @@ struct RequestRow {
     Right right = Right::SignedIn;
     Answer answer = Answer::None;
     ErrorAnswer bad_body = ErrorAnswer::None;  // a JSON body that is absent or does not parse
+    std::optional<ErrorAnswer> absent_body;    // an absent (empty) body, where it differs from bad_body
     ErrorAnswer refused = ErrorAnswer::None;   // members the checks refuse
     ErrorAnswer no_answer = ErrorAnswer::None; // the daemon did not answer in time
     DaemonExchange daemon = {};
     AnswerBuilder builder = nullptr;           // builds the answer of daemon.response
     const char *description = "";
+
+    constexpr ErrorAnswer absent_body_answer() const { return absent_body.value_or(bad_body); }
 };
 #define HANDLER(FUNCTION) .handler = FUNCTION, .handler_name = #FUNCTION
 

@@ -111,6 +111,7 @@ json_object *row_json(const RequestModule &module, const RequestRow &row)
     put(o, "public", json_object_new_boolean(row.right == Right::Public));
     put(o, "answer", json_object_new_string(answer_name(row.answer)));
     put(o, "bad_body", json_object_new_string(error_name(row.bad_body)));
+    put(o, "absentBody", json_object_new_string(error_name(row.absent_body_answer())));
     put(o, "refused", json_object_new_string(error_name(row.refused)));
     put(o, "noAnswer", json_object_new_string(error_name(row.no_answer)));
     put(o, "request", json_object_new_int(row.daemon.request));

@@ -22,6 +22,7 @@
 #include "video/motion_records.h"
 #include "video/osd_records.h"
 #include "video/people_counting_records.h"
+#include "vca_model.h"
 
 // Simulated time: seconds since 1970, advancing `scale` times as fast as the real clock.
 struct SimClock {
@@ -73,6 +74,7 @@ struct Channel {
     // Exceptions
 
     // Smart analytics (VCA) and smart-event actions
+    VcaRules vca;                // what the camera's analytics hold (families/vca.cpp)
 
     // Licence plates (ANPR)
 

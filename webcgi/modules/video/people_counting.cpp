@@ -43,7 +43,7 @@ constexpr RecordField k_counting_fields[] = {
 };
 constexpr std::span<const RecordField> k_counting_settings_fields = std::span(k_counting_fields).subspan(2);
 
-constexpr RecordField k_region_fields[] = {
+constexpr RecordField k_counting_region_fields[] = {
     FIELD_I32("enable", CountingRegion, enable),
     FIELD_TEXT("polygonX", CountingRegion, polygon_x),
     FIELD_TEXT("polygonY", CountingRegion, polygon_y),
@@ -177,7 +177,7 @@ bool on_get_regional_counting_cb(const DaemonAnswer &answer)
     json_object *regions = json_object_new_array();
     for (const CountingRegion &region : record.regions) {
         json_object *r = json_object_new_object();
-        record_to_json(k_region_fields, &region, r);
+        record_to_json(k_counting_region_fields, &region, r);
         json_object_array_add(regions, r);
     }
     json_object_object_add(o, "regional", regions);
@@ -208,7 +208,7 @@ int on_set_regional_counting(const char *request)
     for (int i = 0; i < COUNTING_REGIONS; ++i) {
         json_object *region = json_element(regions, i);
         if (json_object_is_type(region, json_type_object))
-            record_from_json(k_region_fields, region, &record.regions[i]);
+            record_from_json(k_counting_region_fields, region, &record.regions[i]);
     }
 
     // Elements in order, at most one per region; the first one that is missing ends the loop.

@@ -151,6 +151,69 @@ constexpr MemberSpec k_camera_osd_members[] = {
 // Members of: Exceptions (exceptions.cpp).
 
 // Members of: Smart analytics (VCA) and smart-event actions (vca.cpp).
+template <size_t N, size_t M>
+constexpr std::array<MemberSpec, N + M> join_member_arrays(const std::array<MemberSpec, N> &a, const std::array<MemberSpec, M> &b)
+{
+    std::array<MemberSpec, N + M> members{};
+    for (size_t i = 0; i < N; ++i)
+        members[i] = a[i];
+    for (size_t i = 0; i < M; ++i)
+        members[N + i] = b[i];
+    return members;
+}
+constexpr Right SA = Right::SmartAnalysis;
+constexpr MemberSpec k_vca_channel_member[] = {{"channel", MemberType::Int, 0, k_last_channel, Required}};
+constexpr MemberSpec k_vca_chnid_member[] = {{"chnid", MemberType::Int, 0, k_last_channel, Required}};
+constexpr MemberSpec k_vca_region_get_members[] = {{"channel", MemberType::Int, 0, k_last_channel, Required},
+                                                   {"type", MemberType::Int}};
+// The detection sets: the channel, the event type, the actions dialog, then the record's keys.
+constexpr MemberSpec k_vca_set_extra[] = {
+    {"chnid", MemberType::Int, 0, k_last_channel, Required}, {"type", MemberType::Int}, {"dialog", MemberType::Object}};
+constexpr MemberSpec k_vca_region_set_extra[] = {{"chnid", MemberType::Int, 0, k_last_channel, Required},
+                                                 {"type", MemberType::Int},
+                                                 {"dialog", MemberType::Object},
+                                                 {"regionInfo", MemberType::Array}};
+constexpr auto k_region_set_members = record_members(k_region_fields, k_vca_region_set_extra);
+constexpr auto k_advanced_motion_set_members = record_members(k_advanced_motion_fields, k_vca_region_set_extra);
+constexpr auto k_tamper_set_members = record_members(k_tamper_fields, k_vca_set_extra);
+constexpr auto k_loitering_set_members = record_members(k_loitering_fields, k_vca_region_set_extra);
+constexpr auto k_human_set_members = record_members(k_human_fields, k_vca_set_extra);
+constexpr auto k_object_left_set_members = record_members(k_object_left_fields, k_vca_region_set_extra);
+constexpr MemberSpec k_vca_lines_extra[] = {
+    {"chnid", MemberType::Int, 0, k_last_channel, Required}, {"dialog", MemberType::Object}, {"line", MemberType::Array}};
+constexpr auto k_line_crossing_set_members = record_members(k_line_crossing_fields, k_vca_lines_extra);
+constexpr auto k_camera_line_crossing_set_members = record_members(k_camera_line_crossing_fields, k_vca_lines_extra);
+constexpr MemberSpec k_people_counting_extra[] = {{"chnid", MemberType::Int, 0, k_last_channel, Required},
+                                                  {"copyChn", MemberType::Text},
+                                                  {"position", MemberType::Array}};
+constexpr auto k_people_counting_line_members = array_members(k_people_counting_line_fields);
+constexpr auto k_people_counting_scalar_members = record_members(k_people_counting_fields, k_people_counting_extra);
+constexpr auto k_people_counting_set_members = join_member_arrays(k_people_counting_scalar_members, k_people_counting_line_members);
+constexpr MemberSpec k_vca_settings_extra[] = {{"chnid", MemberType::Int, 0, k_last_channel, Required},
+                                               {"copyChn", MemberType::Text},
+                                               {"position", MemberType::Array}};
+constexpr auto k_vca_settings_set_members = record_members(k_vca_settings_fields, k_vca_settings_extra);
+constexpr MemberSpec k_people_count_clear_members[] = {
+    {"channel", MemberType::Int, 0, k_last_channel, Required}, {"line", MemberType::Int}, {"resetdb", MemberType::Int}};
+constexpr MemberSpec k_vca_support_members[] = {{"channel", MemberType::Int, INT32_MIN, INT32_MAX, Required}};
+constexpr MemberSpec k_fisheye_get_members[] = {{"id", MemberType::Int, 0, k_last_channel, Required}};
+constexpr MemberSpec k_fisheye_set_members[] = {{"chnid", MemberType::Int, 0, k_last_channel, Required},
+                                                {"fishcorrect", MemberType::Int},
+                                                {"fishmount", MemberType::Int},
+                                                {"fishdisplay", MemberType::Int}};
+constexpr auto k_fisheye_check_members = record_members(k_fisheye_camera_fields);
+constexpr auto k_fisheye_camera_set_members =
+    join_member_arrays(k_fisheye_check_members, record_members(k_fisheye_camera_set_fields));
+// Smart-event actions: the channel and the smart event.
+constexpr MemberSpec k_smart_event_members[] = {{"chnid", MemberType::Int, 0, k_last_channel, Required},
+                                                {"event", MemberType::Int, 0, SMART_EVENTS - 1, Required}};
+constexpr MemberSpec k_smart_event_trigger_members[] = {{"channel", MemberType::Int, 0, k_last_channel},
+                                                        {"event", MemberType::Int, 0, SMART_EVENTS - 1},
+                                                        {"type", MemberType::Int},
+                                                        {"triAlarms", MemberType::Int},
+                                                        {"triChannels", MemberType::Text}};
+constexpr MemberSpec k_smart_event_main_members[] = {{"channel", MemberType::Int, 0, k_last_channel, Required},
+                                                     {"type", MemberType::Int}};
 
 // Members of: Licence plates (ANPR) (anpr.cpp).
 
@@ -286,6 +349,108 @@ constexpr RequestRow k_video_rows[] = {
     // Exceptions (exceptions.cpp).
 
     // Smart analytics (VCA) and smart-event actions (vca.cpp).
+    {.code = "/6130", HANDLER(on_get_fisheye_mode), .intake = Intake::Json, .members = k_fisheye_get_members, .right = Right::Camera,
+     .answer = Answer::Json, .refused = ErrorAnswer::None, .no_answer = TextError, .daemon = {REQ_FISHEYE_GET, vca_response_of(REQ_FISHEYE_GET), sizeof(FisheyeMode)},
+     .builder = on_get_fisheye_mode_cb, .description = "read a fisheye camera's mode"},
+    {.code = "/6131", HANDLER(on_set_fisheye_mode), .intake = Intake::Json, .members = k_fisheye_set_members, .right = Right::Camera,
+     .answer = Answer::Text, .bad_body = ErrorAnswer::None, .refused = ErrorAnswer::None, .no_answer = JsonError,
+     .daemon = {REQ_FISHEYE_SET, vca_response_of(REQ_FISHEYE_SET), sizeof(int32_t)}, .builder = on_vca_result_cb, .description = "set a fisheye camera's mode"},
+    {.code = "/6132", HANDLER(on_get_vca_detection), .intake = Intake::Json, .members = k_vca_region_get_members, .right = SA,
+     .answer = Answer::Json, .refused = JsonError, .no_answer = JsonError, .daemon = {REQ_REGION_ENTRANCE_GET, vca_response_of(REQ_REGION_ENTRANCE_GET), sizeof(VcaDetectionRecord)},
+     .builder = on_get_vca_detection_cb, .description = "read a camera's region entrance (type 0) or exit rule"},
+    {.code = "/6133", HANDLER(on_set_vca_detection), .intake = Intake::Json, .members = k_region_set_members, .right = SA,
+     .answer = Answer::Text, .bad_body = TextError, .refused = TextError, .no_answer = TextError,
+     .daemon = {REQ_REGION_ENTRANCE_SET, vca_response_of(REQ_REGION_ENTRANCE_SET), sizeof(int32_t)}, .builder = on_vca_result_cb, .description = "set a camera's region entrance (type 0) or exit rule and its actions"},
+    {.code = "/6134", HANDLER(on_get_vca_detection), .intake = Intake::Json, .members = k_vca_channel_member, .right = SA,
+     .answer = Answer::Json, .refused = JsonError, .no_answer = JsonError, .daemon = {REQ_ADVANCED_MOTION_GET, vca_response_of(REQ_ADVANCED_MOTION_GET), sizeof(VcaDetectionRecord)},
+     .builder = on_get_vca_detection_cb, .description = "read a camera's advanced motion rule"},
+    {.code = "/6135", HANDLER(on_set_vca_detection), .intake = Intake::Json, .members = k_advanced_motion_set_members, .right = SA,
+     .answer = Answer::Text, .bad_body = TextError, .refused = TextError, .no_answer = TextError,
+     .daemon = {REQ_ADVANCED_MOTION_SET, vca_response_of(REQ_ADVANCED_MOTION_SET), sizeof(int32_t)}, .builder = on_vca_result_cb, .description = "set a camera's advanced motion rule and its actions"},
+    {.code = "/6136", HANDLER(on_get_vca_detection), .intake = Intake::Json, .members = k_vca_channel_member, .right = SA,
+     .answer = Answer::Json, .refused = JsonError, .no_answer = JsonError, .daemon = {REQ_TAMPER_GET, vca_response_of(REQ_TAMPER_GET), sizeof(VcaDetectionRecord)},
+     .builder = on_get_vca_detection_cb, .description = "read a camera's tamper detection rule"},
+    {.code = "/6137", HANDLER(on_set_vca_detection), .intake = Intake::Json, .members = k_tamper_set_members, .right = SA,
+     .answer = Answer::Text, .bad_body = TextError, .refused = TextError, .no_answer = TextError,
+     .daemon = {REQ_TAMPER_SET, vca_response_of(REQ_TAMPER_SET), sizeof(int32_t)}, .builder = on_vca_result_cb, .description = "set a camera's tamper detection rule and its actions"},
+    {.code = "/6138", HANDLER(on_get_line_crossing), .intake = Intake::Json, .members = k_vca_channel_member, .right = SA,
+     .answer = Answer::Json, .refused = JsonError, .no_answer = JsonError, .daemon = {REQ_LINE_CROSSING_GET, vca_response_of(REQ_LINE_CROSSING_GET), sizeof(LineCrossingRecord)},
+     .builder = on_get_line_crossing_cb, .description = "read a camera's line crossing lines in the editor frame"},
+    {.code = "/6139", HANDLER(on_set_line_crossing), .intake = Intake::Json, .members = k_line_crossing_set_members, .right = SA,
+     .answer = Answer::Text, .bad_body = TextError, .refused = TextError, .no_answer = TextError,
+     .daemon = {REQ_LINE_CROSSING_SET, vca_response_of(REQ_LINE_CROSSING_SET), sizeof(int32_t)}, .builder = on_vca_result_cb, .description = "set a camera's line crossing lines from the editor frame and their actions"},
+    {.code = "/6140", HANDLER(on_get_vca_detection), .intake = Intake::Json, .members = k_vca_channel_member, .right = SA,
+     .answer = Answer::Json, .refused = JsonError, .no_answer = JsonError, .daemon = {REQ_LOITERING_GET, vca_response_of(REQ_LOITERING_GET), sizeof(VcaDetectionRecord)},
+     .builder = on_get_vca_detection_cb, .description = "read a camera's loitering rule"},
+    {.code = "/6141", HANDLER(on_set_vca_detection), .intake = Intake::Json, .members = k_loitering_set_members, .right = SA,
+     .answer = Answer::Text, .bad_body = TextError, .refused = TextError, .no_answer = TextError,
+     .daemon = {REQ_LOITERING_SET, vca_response_of(REQ_LOITERING_SET), sizeof(int32_t)}, .builder = on_vca_result_cb, .description = "set a camera's loitering rule and its actions"},
+    {.code = "/6142", HANDLER(on_get_vca_detection), .intake = Intake::Json, .members = k_vca_channel_member, .right = SA,
+     .answer = Answer::Json, .refused = JsonError, .no_answer = JsonError, .daemon = {REQ_HUMAN_GET, vca_response_of(REQ_HUMAN_GET), sizeof(VcaDetectionRecord)},
+     .builder = on_get_vca_detection_cb, .description = "read a camera's human detection rule"},
+    {.code = "/6143", HANDLER(on_set_vca_detection), .intake = Intake::Json, .members = k_human_set_members, .right = SA,
+     .answer = Answer::Text, .bad_body = TextError, .refused = TextError, .no_answer = TextError,
+     .daemon = {REQ_HUMAN_SET, vca_response_of(REQ_HUMAN_SET), sizeof(int32_t)}, .builder = on_vca_result_cb, .description = "set a camera's human detection rule and its actions"},
+    {.code = "/6144", HANDLER(on_get_people_counting), .intake = Intake::Json, .members = k_vca_channel_member, .right = SA,
+     .answer = Answer::Json, .refused = JsonError, .no_answer = JsonError, .daemon = {REQ_PEOPLE_COUNTING_GET, vca_response_of(REQ_PEOPLE_COUNTING_GET), sizeof(PeopleCountRecord)},
+     .builder = on_get_people_counting_cb, .description = "read a camera's people counting lines"},
+    {.code = "/6145", HANDLER(on_set_people_counting), .intake = Intake::Json, .members = k_people_counting_set_members, .right = SA,
+     .answer = Answer::Text, .bad_body = TextError, .refused = TextError, .no_answer = TextError,
+     .daemon = {REQ_PEOPLE_COUNTING_SET, vca_response_of(REQ_PEOPLE_COUNTING_SET), sizeof(int32_t)}, .builder = on_vca_result_cb, .description = "set a camera's people counting lines"},
+    {.code = "/6146", HANDLER(on_get_vca_settings), .intake = Intake::Json, .members = k_vca_channel_member, .right = SA,
+     .answer = Answer::Json, .refused = JsonError, .no_answer = JsonError, .daemon = {REQ_VCA_SETTINGS_GET, vca_response_of(REQ_VCA_SETTINGS_GET), sizeof(VcaSettingsRecord)},
+     .builder = on_get_vca_settings_cb, .description = "read a camera's VCA settings, object boxes in the editor frame"},
+    {.code = "/6147", HANDLER(on_set_vca_settings), .intake = Intake::Json, .members = k_vca_settings_set_members, .right = SA,
+     .answer = Answer::Text, .bad_body = TextError, .refused = TextError, .no_answer = TextError,
+     .daemon = {REQ_VCA_SETTINGS_SET, vca_response_of(REQ_VCA_SETTINGS_SET), sizeof(int32_t)}, .builder = on_vca_result_cb, .description = "set a camera's VCA settings, object box from the editor frame"},
+    {.code = "/6148", HANDLER(on_get_smart_event_actions), .intake = Intake::Json, .members = k_smart_event_members,
+     .right = R, .answer = Answer::Json, .bad_body = JsonError, .refused = JsonError,
+     .description = "read the actions of a channel's smart event"},
+    {.code = "/6149", HANDLER(on_set_smart_event_actions), .intake = Intake::Json, .members = k_smart_event_members,
+     .right = R, .answer = Answer::Text, .absent_body = TextError, .refused = TextError,
+     .daemon = {.request = REQ_SMART_EVENTS_CHANGED}, .description = "store the actions of a channel's smart event"},
+    {.code = "/6150", HANDLER(on_set_smart_event_trigger), .intake = Intake::Json, .members = k_smart_event_trigger_members,
+     .right = R, .answer = Answer::Text, .daemon = {.request = REQ_SMART_EVENTS_CHANGED},
+     .description = "store a smart event's alarm outputs (type 0) or trigger channels (type 1)"},
+    {.code = "/6151", HANDLER(on_get_smart_event_main_actions), .intake = Intake::Json,
+     .members = k_smart_event_main_members, .right = R, .answer = Answer::Json, .refused = TextError,
+     .description = "read the main actions of a channel's smart event"},
+    {.code = "/6154", HANDLER(on_clear_people_count), .intake = Intake::Json, .members = k_people_count_clear_members,
+     .right = SA, .answer = Answer::Text, .refused = JsonError, .no_answer = JsonError,
+     .daemon = {REQ_PEOPLE_COUNT_CLEAR, vca_response_of(REQ_PEOPLE_COUNT_CLEAR), sizeof(int32_t)},
+     .builder = on_vca_result_cb, .description = "clear a camera's people count"},
+    {.code = "/6157", HANDLER(on_get_vca_support), .intake = Intake::Json, .members = k_vca_support_members, .right = SA,
+     .answer = Answer::Json, .refused = ErrorAnswer::None, .no_answer = JsonError, .daemon = {REQ_VCA_SUPPORT, vca_response_of(REQ_VCA_SUPPORT), sizeof(VcaSupportRecord)},
+     .builder = on_get_vca_support_cb, .description = "read whether a camera supports VCA, and which"},
+    {.code = "/6171", HANDLER(on_set_vca_detection), .intake = Intake::Json, .members = k_object_left_set_members, .right = SA,
+     .answer = Answer::Text, .bad_body = ErrorAnswer::None, .refused = ErrorAnswer::None, .no_answer = JsonError,
+     .daemon = {REQ_OBJECT_LEFT_SET, vca_response_of(REQ_OBJECT_LEFT_SET), sizeof(int32_t)}, .builder = on_vca_result_cb, .description = "set a camera's object left / removed rule and its actions"},
+    {.code = "/6172", HANDLER(on_get_vca_detection), .intake = Intake::Json, .members = k_vca_channel_member, .right = SA,
+     .answer = Answer::Json, .refused = JsonError, .no_answer = JsonError, .daemon = {REQ_OBJECT_LEFT_GET, vca_response_of(REQ_OBJECT_LEFT_GET), sizeof(ObjectLeftRecord)},
+     .builder = on_get_vca_detection_cb, .description = "read a camera's object left / removed rule"},
+    {.code = "/6189", HANDLER(on_get_camera_zoom_state), .intake = Intake::Json, .members = k_vca_chnid_member, .right = Right::Camera,
+     .answer = Answer::Json, .refused = JsonError, .no_answer = JsonError, .daemon = {REQ_CAMERA_ZOOM_STATE, vca_response_of(REQ_CAMERA_ZOOM_STATE), sizeof(CameraZoomState)},
+     .builder = on_get_camera_zoom_state_cb, .description = "read a camera's zoom state"},
+    {.code = "/6192", HANDLER(on_get_camera_line_crossing), .intake = Intake::Json, .members = k_vca_chnid_member, .right = SA,
+     .answer = Answer::Json, .refused = JsonError, .no_answer = JsonError, .daemon = {REQ_CAMERA_LINE_GET, vca_response_of(REQ_CAMERA_LINE_GET), sizeof(CameraLineCrossingRecord)},
+     .builder = on_get_camera_line_crossing_cb, .description = "read a camera's line crossing lines (second form) in the editor frame"},
+    {.code = "/6193", HANDLER(on_set_camera_line_crossing), .intake = Intake::Json, .members = k_camera_line_crossing_set_members, .right = SA,
+     .answer = Answer::Text, .bad_body = TextError, .refused = TextError, .no_answer = TextError,
+     .daemon = {REQ_CAMERA_LINE_SET, vca_response_of(REQ_CAMERA_LINE_SET), sizeof(int32_t)}, .builder = on_vca_result_cb, .description = "set a camera's line crossing lines (second form) and their actions"},
+    {.code = "/6194", HANDLER(on_get_camera_vca_settings), .intake = Intake::Json, .members = k_vca_channel_member, .right = SA,
+     .answer = Answer::Json, .refused = JsonError, .no_answer = JsonError, .daemon = {REQ_CAMERA_VCA_GET, vca_response_of(REQ_CAMERA_VCA_GET), sizeof(CameraVcaSettingsRecord)},
+     .builder = on_get_camera_vca_settings_cb, .description = "read a camera's VCA settings (second form)"},
+    {.code = "/6195", HANDLER(on_set_camera_vca_settings), .intake = Intake::Json, .members = k_vca_settings_set_members, .right = SA,
+     .answer = Answer::Text, .bad_body = TextError, .refused = TextError, .no_answer = TextError,
+     .daemon = {REQ_CAMERA_VCA_SET, vca_response_of(REQ_CAMERA_VCA_SET), sizeof(int32_t)}, .builder = on_vca_result_cb, .description = "set a camera's VCA settings (second form)"},
+    {.code = "/6196", HANDLER(on_check_fisheye_camera), .intake = Intake::Json, .members = k_fisheye_check_members,
+     .right = Right::Camera, .answer = Answer::Json, .no_answer = JsonError,
+     .daemon = {REQ_FISHEYE_CAMERA_CHECK, vca_response_of(REQ_FISHEYE_CAMERA_CHECK), sizeof(FisheyeCameraCheck)},
+     .builder = on_check_fisheye_camera_cb, .description = "ask whether a camera is a fisheye camera"},
+    {.code = "/6197", HANDLER(on_set_fisheye_camera), .intake = Intake::Json, .members = k_fisheye_camera_set_members,
+     .right = Right::Camera, .answer = Answer::Json, .no_answer = JsonError,
+     .daemon = {REQ_FISHEYE_CAMERA_SET, vca_response_of(REQ_FISHEYE_CAMERA_SET), sizeof(int32_t)},
+     .builder = on_set_fisheye_camera_cb, .description = "set up a fisheye camera"},
 
     // Licence plates (ANPR) (anpr.cpp).
 

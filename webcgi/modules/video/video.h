@@ -59,6 +59,48 @@ bool answer_daemon_int(const DaemonAnswer &answer, const char *key);
 // Exceptions (exceptions.cpp).
 
 // Smart analytics (VCA) and smart-event actions (vca.cpp).
+#include "vca_fields.h"
+// The detection rules, one engine over a table of the get/set pairs: /6132-/6137, /6140-/6143,
+// /6171, /6172.
+int on_get_vca_detection(const char *request);
+int on_set_vca_detection(const char *request);
+int on_get_line_crossing(const char *request);         // /6138
+int on_set_line_crossing(const char *request);         // /6139
+int on_get_people_counting(const char *request);       // /6144
+int on_set_people_counting(const char *request);       // /6145
+int on_get_vca_settings(const char *request);          // /6146
+int on_set_vca_settings(const char *request);          // /6147
+int on_clear_people_count(const char *request);        // /6154
+int on_get_vca_support(const char *request);           // /6157
+int on_get_camera_line_crossing(const char *request);  // /6192
+int on_set_camera_line_crossing(const char *request);  // /6193
+int on_get_camera_vca_settings(const char *request);   // /6194
+int on_set_camera_vca_settings(const char *request);   // /6195
+int on_get_fisheye_mode(const char *request);          // /6130
+int on_set_fisheye_mode(const char *request);          // /6131
+int on_check_fisheye_camera(const char *request);      // /6196
+int on_set_fisheye_camera(const char *request);        // /6197
+int on_get_camera_zoom_state(const char *request);     // /6189
+bool on_get_vca_detection_cb(const DaemonAnswer &answer);
+bool on_vca_result_cb(const DaemonAnswer &answer);     // "OK" for result 0, else "FAILED"
+bool on_get_line_crossing_cb(const DaemonAnswer &answer);
+bool on_get_people_counting_cb(const DaemonAnswer &answer);
+bool on_get_vca_settings_cb(const DaemonAnswer &answer);
+bool on_get_camera_line_crossing_cb(const DaemonAnswer &answer);
+bool on_get_camera_vca_settings_cb(const DaemonAnswer &answer);
+bool on_get_vca_support_cb(const DaemonAnswer &answer);
+bool on_get_fisheye_mode_cb(const DaemonAnswer &answer);
+bool on_check_fisheye_camera_cb(const DaemonAnswer &answer);
+bool on_set_fisheye_camera_cb(const DaemonAnswer &answer);
+bool on_get_camera_zoom_state_cb(const DaemonAnswer &answer);
+// Smart-event actions (smart_events.cpp).
+int on_get_smart_event_actions(const char *request);      // /6148
+int on_set_smart_event_actions(const char *request);      // /6149
+int on_set_smart_event_trigger(const char *request);      // /6150
+int on_get_smart_event_main_actions(const char *request); // /6151
+// The "dialog" of a detection set: the actions of smart event `event` for the dialog's "chnid",
+// copied to the channels of `copy_mask`; tells the core daemon (1412). Nothing without a dialog.
+int save_smart_event_actions(int event, json_object *dialog, uint64_t copy_mask);
 
 // Licence plates (ANPR) (anpr.cpp).
 
