@@ -12,6 +12,8 @@
 #include "modules/video/anpr_records.h"
 #include "modules/video/event_families_records.h"
 #include "modules/video/motion_records.h"
+#include "modules/video/osd_records.h"
+#include "modules/video/people_counting_records.h"
 #include "modules/video/snapshot_records.h"
 #include "modules/video/vca_records.h"
 #include "records/event_records.h"
@@ -90,6 +92,19 @@ inline const std::vector<layout::Record> &all_records()
         LAYOUT_RECORD(SnapshotScheduleEntry, schedule, reserved),
         LAYOUT_RECORD(SnapshotChannelList, channels, count),
         LAYOUT_RECORD(SnapshotStartStop, action, flags),
+        // webcgi/modules/video/osd_records.h
+        LAYOUT_RECORD(OsdRecord, cam_id, cam_name, show_name, show_date, show_week, date_format, time_format, date_pos_x, date_pos_y, name_pos_x, name_pos_y, alpha, pad),
+        LAYOUT_RECORD(PrivacyMaskArea, area_id, enable, start_x, start_y, area_width, area_height, width, height, fill_color, reserved),
+        LAYOUT_RECORD(PrivacyMaskRecord, id, areas),
+        LAYOUT_RECORD(CameraMaskArea, area_id, enable, start_x, start_y, area_width, area_height, fill_color, ratio, name),
+        LAYOUT_RECORD(CameraPrivacyMask, channel, enable, num, cgi_sdk_flag, sdk_version, max_ptz_zoom_ratio, area_enable, color_list, areas, mosaic_support, mosaic_num, delete_mask, color_support, unused),
+        LAYOUT_RECORD(PrivacyMaskSetPayload, channels, zero, masks),
+        LAYOUT_RECORD(CameraOsdRecord, ch, enable_text, text_name, textpos, enable_date, datepos, dateformat, font_size, enable_text_sub, text_name_sub, textpos_sub, enable_date_sub, datepos_sub, dateformat_sub, font_size_sub, zero),
+        LAYOUT_RECORD(OsdChangedPayload, channel, one, zero),
+        LAYOUT_RECORD(CameraMaskAreaPayload, channel, area_id),
+        // webcgi/modules/video/people_counting_records.h
+        LAYOUT_RECORD(CountingRegion, enable, polygon_x, polygon_y, max_stay_enable, max_stay_value, min_stay_enable, min_stay_value, max_stay_time_enable, max_stay_time_value),
+        LAYOUT_RECORD(RegionalCountingRecord, result, chnid, sensitivity, min_obj_x, min_obj_y, min_obj_width, min_obj_height, max_obj_x, max_obj_y, max_obj_width, max_obj_height, regions, reserved),
         // webcgi/modules/video/vca_records.h
         LAYOUT_RECORD(VcaPolygon, polygon_x, polygon_y),
         LAYOUT_RECORD(VcaRegion, enable, zero, time, obj_type, polygons),

@@ -128,6 +128,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -1051,6 +1052,8 @@ std::string valid_value(const Member &m)
 {
     if (m.type == "int")
         return std::to_string(std::clamp<long long>(1, m.min, m.max));
+    if (m.type == "double")
+        return std::to_string(std::clamp<long long>(1, m.min, m.max)) + ".5";
     if (m.type == "text")
         return "\"a\"";
     if (m.type == "array")
@@ -1098,6 +1101,8 @@ std::string extreme_value(const Member &m)
 {
     if (m.type == "int")
         return std::to_string(m.max == INT32_MAX ? INT32_MAX : INT32_MIN);
+    if (m.type == "double")
+        return "1e308";
     if (m.type == "text")
         return "\"" + std::string(70000, '%') + "\"";
     if (m.type == "array") {
@@ -1170,10 +1175,12 @@ void generic_silent_daemon(const Row &row)
 // Values a member must never take as its own: wrong JSON types, numbers beyond 32 bits (2^32 + 1
 // cut to 32 bits would read as 1), and for a bounded number the values just outside its range.
 // (A text member takes a JSON integer as its decimal text, an integer member a text that is one
-// whole integer: common/json_read.h.)
+// whole integer: common/json_read.h; a double member takes any JSON number, never a text.)
 std::vector<std::string> bad_values(const Member &m)
 {
-    std::vector<std::string> values = {"null", "2.5"};
+    std::vector<std::string> values = {"null"};
+    if (m.type != "double")
+        values.push_back("2.5");
     if (m.type != "text" && m.type != "int")
         values.push_back("\"abc\"");
     if (m.type != "array")
@@ -1186,6 +1193,19 @@ std::vector<std::string> bad_values(const Member &m)
             values.push_back(std::to_string(m.min - 1));
         if (m.max < INT32_MAX)
             values.push_back(std::to_string(m.max + 1));
+    }
+    if (m.type == "double") {
+        // A number is no text here, and a fraction just outside the range is outside it.
+        values.push_back("\"1\"");
+        char outside[32];
+        if (m.min > INT32_MIN) {
+            std::snprintf(outside, sizeof outside, "%.1f", static_cast<double>(m.min) - 0.5);
+            values.push_back(outside);
+        }
+        if (m.max < INT32_MAX) {
+            std::snprintf(outside, sizeof outside, "%.1f", static_cast<double>(m.max) + 0.5);
+            values.push_back(outside);
+        }
     }
     return values;
 }

@@ -277,6 +277,57 @@ TEST(CoresimModel, CameraAlarmsSetThroughAPageAreWhatTheCameraAnswers)
     EXPECT_NE(coresim.page(CgiRequest::get("/6092", "3")).out.find(R"("type": 4, "volume": 40)"), std::string::npos);
 }
 
+// The cameras keep what the OSD, privacy-mask and counting pages send them, and the recorder's
+// channel title follows its stored OSD.
+TEST(CoresimModel, CamerasKeepTheirOsdMasksAndCountingRegionsBetweenPages)
+{
+    Sandbox box;
+    RunningCoresim coresim(box, 1);
+
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/6996", R"({"ch": 3, "enable_text": 1, "text_name": "Gate",
+        "textpos": 2, "enable_date": 0, "datepos": 1, "dateformat": 1, "fontSize": 3})")).out,
+              kTextHeader + "OK");
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/6997", R"({"id": 3})")).out,
+              kJsonHeader + R"({ "enable_text": 1, "text_name": "Gate", "textpos": 2, "enable_date": 0, "datepos": 1, )"
+                            R"("dateformat": 1, "enable_text_sub": 0, "text_name_sub": "", "textpos_sub": 0, )"
+                            R"("enable_date_sub": 0, "datepos_sub": 0, "dateformat_sub": 0, "disconnect": 1 })");
+
+    // Masks sent to channels 3 and 5; one area of channel 5 selected, then deleted.
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/6019", R"({"cnt": 2, "chnid": [3, 5], "enable": 1, "num": 1,
+        "mosaicNum": 0, "area": [{"area_id": 4, "enable": 1, "start_x": 8, "name": "door"}]})")).out,
+              kTextHeader + "OK");
+    const std::string masks = coresim.page(CgiRequest::post_json("/6115", R"({"id": 5})")).out;
+    EXPECT_NE(masks.find(R"("area": [ { "area_id": 4, "enable": 1, "start_x": 8, )"), std::string::npos) << masks;
+    EXPECT_NE(masks.find(R"("name": "door" } ])"), std::string::npos) << masks;
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/6198", R"({"chnid": 5, "maskid": 0})")).out,
+              kJsonHeader + R"({ "res": 0 })");
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/6173", R"({"chan_id": 5, "area_id": 4})")).out, kTextHeader + "OK");
+    EXPECT_NE(coresim.page(CgiRequest::post_json("/6115", R"({"id": 5})")).out.find(R"("num": 0, )"), std::string::npos);
+    EXPECT_NE(coresim.page(CgiRequest::post_json("/6115", R"({"id": 3})")).out.find(R"("name": "door")"), std::string::npos);
+
+    // Counting settings of channel 2 reach its camera only.
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/6097", R"({"chnid": 2, "sensitivity": 5, "copyChn": "1111",
+        "regional": [{"enable": 1, "polygonX": "1,2"}]})")).out,
+              kJsonHeader + R"({ "res": 0 })");
+    const std::string counting = coresim.page(CgiRequest::post_json("/6096", R"({"chnid": 2})")).out;
+    EXPECT_EQ(counting.rfind(kJsonHeader + R"({ "result": 0, "chnid": 2, "sensitivity": 5, )", 0), 0u) << counting;
+    EXPECT_NE(counting.find(R"("regional": [ { "enable": 1, "polygonX": "1,2", )"), std::string::npos);
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/6096", R"({"chnid": 1})")).out.find(R"("sensitivity": 5)"),
+              std::string::npos);
+
+    // A stored OSD name is the channel's title once the daemon is told (1007); a bare channel name
+    // is not announced.
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/6001", R"({"camId": 4, "camName": "Yard", "showName": 1,
+        "showDate": 1, "showWeek": 0, "dateFormat": 0, "timeFormat": 0, "datePosX": 1, "datePosY": 2.5,
+        "namePosX": 0, "namePosY": 0, "alpha": 0})")).out,
+              kTextHeader + "OK");
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/6002", R"({"camId": 6, "camName": "Side"})")).out, kTextHeader + "OK");
+    JsonDoc model(dump(box));
+    ASSERT_NE(model.root, nullptr);
+    EXPECT_EQ(text_of(json_object_array_get_idx(member(model.root, "channels"), 4), "osdTitle"), "Yard");
+    EXPECT_EQ(text_of(json_object_array_get_idx(member(model.root, "channels"), 6), "osdTitle"), "CH7");
+}
+
 // ---- the clock -------------------------------------------------------------------------------------
 
 // A 2 TB format takes a minute of simulated time: at NVR_TIME_SCALE 1 it is still running when

@@ -32,6 +32,14 @@ JsonMember read_member(json_object *object, const MemberSpec &spec)
         return json_object_is_type(value, json_type_array) ? JsonMember::Valid : JsonMember::Invalid;
     case MemberType::Object:
         return json_object_is_type(value, json_type_object) ? JsonMember::Valid : JsonMember::Invalid;
+    case MemberType::Double: {
+        if (!json_object_is_type(value, json_type_double) && !json_object_is_type(value, json_type_int))
+            return JsonMember::Invalid;
+        // INT32_MAX as the upper bound: no upper bound.
+        const double number = json_object_get_double(value);
+        return number >= spec.min && (spec.max == INT32_MAX || number <= spec.max) ? JsonMember::Valid
+                                                                                     : JsonMember::Invalid;
+    }
     }
     return JsonMember::Invalid;
 }

@@ -64,11 +64,12 @@ enum class Right : uint8_t {
     Admin,
 };
 
-enum class MemberType : uint8_t { Int, Text, Array, Object };
+enum class MemberType : uint8_t { Int, Text, Array, Object, Double };
 constexpr bool Required = true;
 
-// One member of a JSON request as the kit reads it: an Int within [min, max], a Text, an Array or
-// an Object. A required member that is missing or invalid refuses the request.
+// One member of a JSON request as the kit reads it: an Int within [min, max], a Text, an Array,
+// an Object, or a Double (a JSON number, integer or with a fraction) within [min, max], where a max
+// of INT32_MAX sets no upper bound. A required member that is missing or invalid refuses the request.
 struct MemberSpec {
     const char *key;
     MemberType type;

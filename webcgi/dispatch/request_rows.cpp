@@ -79,6 +79,7 @@ const char *member_type_name(MemberType type)
     case MemberType::Text: return "text";
     case MemberType::Array: return "array";
     case MemberType::Object: return "object";
+    case MemberType::Double: return "double";
     }
     return "?";
 }
@@ -98,7 +99,7 @@ json_object *row_json(const RequestModule &module, const RequestRow &row)
         json_object *member = json_object_new_object();
         put(member, "key", json_object_new_string(m.key));
         put(member, "type", json_object_new_string(member_type_name(m.type)));
-        if (m.type == MemberType::Int) {
+        if (m.type == MemberType::Int || m.type == MemberType::Double) {
             put(member, "min", json_object_new_int(m.min));
             put(member, "max", json_object_new_int(m.max));
         }

@@ -23,6 +23,8 @@
 #include "video/anpr_records.h"
 #include "video/event_families_records.h"
 #include "video/motion_records.h"
+#include "video/osd_records.h"
+#include "video/people_counting_records.h"
 #include "video/snapshot_records.h"
 
 // Simulated time: seconds since 1970, advancing `scale` times as fast as the real clock.
@@ -64,6 +66,11 @@ struct Channel {
     std::vector<int> ptz_presets;
 
     // OSD, channel names and privacy masks
+    // What the camera shows and masks (3210/3211, 2502/2508/2509), set up from the channel's
+    // title on first use (camera_ready). osd_title follows the stored OSD record (notice 1007).
+    CameraOsdRecord camera_osd{};
+    CameraPrivacyMask camera_masks{};
+    bool camera_ready = false;
 
     // Video loss, alarm-input schedules, camera I/O and audio alarms
     CameraIoAlarmState camera_io{};       // what the camera holds (3213, 3214)
@@ -87,6 +94,7 @@ struct Channel {
     bool snapshot_running = false;      // started or stopped by 1313
 
     // Regional people counting
+    RegionalCountingRecord counting{}; // what the camera holds (1220, 1221)
 };
 
 // ---- storage -----------------------------------------------------------------------------------

@@ -18,6 +18,8 @@
 #include "event_families_records.h"
 #include "kit.h"
 #include "motion_records.h"
+#include "osd_records.h"
+#include "people_counting_records.h"
 #include "request_row.h"
 #include "snapshot_records.h"
 #include "video.h"
@@ -100,6 +102,62 @@ constexpr auto k_ptz_delete_members = join_members(k_ptz_list_members, k_ptz_del
 constexpr auto k_ptz_delete_list_members = join_members(k_ptz_list_members, k_ptz_channels_member);
 
 // Members of: OSD, channel names and privacy masks (osd.cpp).
+constexpr MemberSpec k_osd_settings_members[] = {
+    {"camId", MemberType::Int, 0, k_last_channel, Required},
+    {"camName", MemberType::Text, INT32_MIN, INT32_MAX, Required},
+    {"showName", MemberType::Int, 0, 1, Required},
+    {"showDate", MemberType::Int, 0, 1, Required},
+    {"showWeek", MemberType::Int, 0, 1, Required},
+    {"dateFormat", MemberType::Int, 0, 3, Required},
+    {"timeFormat", MemberType::Int, 0, 1, Required},
+    {"datePosX", MemberType::Double, 0, INT32_MAX, Required},
+    {"datePosY", MemberType::Double, 0, INT32_MAX, Required},
+    {"namePosX", MemberType::Double, 0, INT32_MAX, Required},
+    {"namePosY", MemberType::Double, 0, INT32_MAX, Required},
+    {"alpha", MemberType::Int, 0, INT32_MAX, Required},
+};
+constexpr MemberSpec k_channel_name_members[] = {
+    {"camId", MemberType::Int, 0, k_last_channel, Required},
+    {"camName", MemberType::Text, INT32_MIN, INT32_MAX, Required},
+};
+constexpr MemberSpec k_camera_masks_set_members[] = {
+    {"cnt", MemberType::Int, INT32_MIN, INT32_MAX, Required},
+    {"chnid", MemberType::Array, INT32_MIN, INT32_MAX, Required},
+    {"area", MemberType::Array, INT32_MIN, INT32_MAX, Required},
+    {"enable", MemberType::Int},
+    {"cgiSdkFlag", MemberType::Int},
+    {"num", MemberType::Int},
+    {"areaMaskEnable", MemberType::Int},
+    {"mosaicSupport", MemberType::Int},
+    {"mosaicNum", MemberType::Int},
+    {"delMask", MemberType::Int},
+};
+constexpr MemberSpec k_camera_id_member[] = {{"id", MemberType::Int, 0, k_last_channel, Required}};
+constexpr MemberSpec k_camera_mask_delete_members[] = {
+    {"chan_id", MemberType::Int, 0, k_last_channel, Required},
+    {"area_id", MemberType::Int, 0, PRIVACY_MASK_AREAS, Required},
+};
+constexpr MemberSpec k_camera_mask_select_members[] = {
+    {"chnid", MemberType::Int, 0, k_last_channel, Required},
+    {"maskid", MemberType::Int, INT32_MIN, INT32_MAX, Required},
+};
+constexpr MemberSpec k_camera_osd_members[] = {
+    {"ch", MemberType::Int, 0, k_last_channel, Required},
+    {"enable_text", MemberType::Int, INT32_MIN, INT32_MAX, Required},
+    {"text_name", MemberType::Text, INT32_MIN, INT32_MAX, Required},
+    {"textpos", MemberType::Int, INT32_MIN, INT32_MAX, Required},
+    {"enable_date", MemberType::Int, INT32_MIN, INT32_MAX, Required},
+    {"datepos", MemberType::Int, INT32_MIN, INT32_MAX, Required},
+    {"dateformat", MemberType::Int, INT32_MIN, INT32_MAX, Required},
+    {"fontSize", MemberType::Int, INT32_MIN, INT32_MAX, Required},
+    {"enable_text_sub", MemberType::Int},
+    {"text_name_sub", MemberType::Text},
+    {"textpos_sub", MemberType::Int},
+    {"enable_date_sub", MemberType::Int},
+    {"datepos_sub", MemberType::Int},
+    {"dateformat_sub", MemberType::Int},
+    {"fontSizeSub", MemberType::Int},
+};
 
 // Members of: Video loss, alarm-input schedules, camera I/O and audio alarms (event_families.cpp).
 constexpr MemberSpec k_video_loss_short_members[] = {
@@ -269,6 +327,21 @@ constexpr MemberSpec k_snapshot_start_stop_members[] = {
     {"stopCnt", MemberType::Int}, {"stopChnId", MemberType::Array}};
 
 // Members of: Regional people counting (people_counting.cpp).
+constexpr MemberSpec k_counting_set_members[] = {
+    {"chnid", MemberType::Int, 0, k_last_channel, Required},
+    {"sensitivity", MemberType::Int},
+    {"minObjX", MemberType::Int},
+    {"minObjY", MemberType::Int},
+    {"minObjWidth", MemberType::Int},
+    {"minObjHeight", MemberType::Int},
+    {"maxObjX", MemberType::Int},
+    {"maxObjY", MemberType::Int},
+    {"maxObjWidth", MemberType::Int},
+    {"maxObjHeight", MemberType::Int},
+    {"copyChn", MemberType::Text},
+    {"regional", MemberType::Array},
+    {"action", MemberType::Array},
+};
 
 // Every code here needs the event right. The set codes answer "OK"; a change is announced to the
 // core daemon with the channel's settings-changed notice (1403).
@@ -342,7 +415,44 @@ constexpr RequestRow k_video_rows[] = {
      .members = k_ptz_delete_list_members, .right = R, .answer = Answer::Text, .refused = TextError,
      .description = "delete several PTZ action entries"},
 
-    // OSD, channel names and privacy masks (osd.cpp).
+    // OSD, channel names and privacy masks (osd.cpp): the camera right; a refused request gets no
+    // answer unless the row says otherwise.
+    {.code = "/6000", HANDLER(on_get_osd_info), .intake = Intake::Number, .right = Right::Camera,
+     .answer = Answer::Json, .description = "read a channel's stored OSD settings"},
+    {.code = "/6001", HANDLER(on_set_osd_info), .intake = Intake::Json, .members = k_osd_settings_members,
+     .right = Right::Camera, .answer = Answer::Text, .daemon = {.request = REQ_OSD_CHANGED},
+     .description = "store a channel's OSD settings"},
+    {.code = "/6002", HANDLER(on_set_channel_name), .intake = Intake::Json, .members = k_channel_name_members,
+     .right = Right::Camera, .answer = Answer::Text, .description = "store a channel's name"},
+    {.code = "/6018", HANDLER(on_get_privacy_masks), .right = Right::Camera, .answer = Answer::Json,
+     .description = "list the stored privacy masks of every channel"},
+    {.code = "/6019", HANDLER(on_set_camera_privacy_masks), .intake = Intake::Json,
+     .members = k_camera_masks_set_members, .right = Right::Camera, .answer = Answer::Text,
+     .daemon = {.request = REQ_CAMERA_MASKS_SET}, .description = "send privacy masks to the cameras of chosen channels"},
+    {.code = "/6115", HANDLER(on_get_camera_privacy_masks), .intake = Intake::Json, .members = k_camera_id_member,
+     .right = Right::Camera, .answer = Answer::Json, .no_answer = TextError,
+     .daemon = {REQ_CAMERA_MASKS_GET, RSP_CAMERA_MASKS_GET, sizeof(CameraPrivacyMask)},
+     .builder = on_get_camera_privacy_masks_cb, .description = "read a camera's privacy masks"},
+    {.code = "/6116", HANDLER(on_get_camera_model_type), .intake = Intake::Json, .members = k_camera_id_member,
+     .right = Right::Camera, .answer = Answer::Json, .no_answer = TextError,
+     .daemon = {REQ_CAMERA_MODEL_TYPE, RSP_CAMERA_MODEL_TYPE, sizeof(int32_t)},
+     .builder = on_get_camera_model_type_cb, .description = "read a camera's model type"},
+    {.code = "/6173", HANDLER(on_delete_camera_privacy_mask), .intake = Intake::Json,
+     .members = k_camera_mask_delete_members, .right = Right::Camera, .answer = Answer::Text, .bad_body = JsonError,
+     .refused = JsonError, .daemon = {.request = REQ_CAMERA_MASK_DELETE},
+     .description = "delete one privacy mask area of a camera"},
+    {.code = "/6198", HANDLER(on_select_camera_privacy_mask), .intake = Intake::Json,
+     .members = k_camera_mask_select_members, .right = Right::Camera, .answer = Answer::Json, .no_answer = JsonError,
+     .daemon = {REQ_CAMERA_MASK_SELECT, RSP_CAMERA_MASK_SELECT, sizeof(int32_t)},
+     .builder = on_select_camera_privacy_mask_cb, .description = "select a camera's privacy mask for editing"},
+    {.code = "/6996", HANDLER(on_set_camera_osd), .intake = Intake::Json, .members = k_camera_osd_members,
+     .right = Right::Camera, .answer = Answer::Text, .no_answer = TextError,
+     .daemon = {REQ_CAMERA_OSD_SET, RSP_CAMERA_OSD_SET, sizeof(int32_t)}, .builder = on_set_camera_osd_cb,
+     .description = "send a camera its OSD"},
+    {.code = "/6997", HANDLER(on_get_camera_osd), .intake = Intake::Json, .members = k_camera_id_member,
+     .right = Right::Camera, .answer = Answer::Json, .no_answer = TextError,
+     .daemon = {REQ_CAMERA_OSD_GET, RSP_CAMERA_OSD_GET, sizeof(CameraOsdRecord)}, .builder = on_get_camera_osd_cb,
+     .description = "read a camera's OSD"},
 
     // Video loss, alarm-input schedules, camera I/O and audio alarms (event_families.cpp). A change
     // is announced with 1402 (a video-loss channel), 1404 (an alarm input), 1414 or 1415 (a list).
@@ -584,7 +694,18 @@ constexpr RequestRow k_video_rows[] = {
      .members = k_snapshot_start_stop_members, .right = R, .answer = Answer::Text, .bad_body = TextError,
      .daemon = {.request = REQ_SNAPSHOT_START_STOP}, .description = "start or stop snapshots on lists of channels"},
 
-    // Regional people counting (people_counting.cpp).
+    // Regional people counting (people_counting.cpp): the camera's counting settings with the
+    // actions of its regions, a detection setting of the analytics.
+    {.code = "/6096", HANDLER(on_get_regional_counting), .intake = Intake::Json, .members = k_chnid_member,
+     .right = Right::SmartAnalysis, .answer = Answer::Json, .no_answer = JsonError,
+     .daemon = {REQ_REGIONAL_COUNTING_GET, RSP_REGIONAL_COUNTING_GET, sizeof(RegionalCountingRecord)},
+     .builder = on_get_regional_counting_cb, .description = "read a camera's counting regions and their actions"},
+    {.code = "/6097", HANDLER(on_set_regional_counting), .intake = Intake::Json, .members = k_counting_set_members,
+     .right = Right::SmartAnalysis, .answer = Answer::Json, .bad_body = JsonError, .refused = JsonError,
+     .no_answer = JsonError,
+     .daemon = {REQ_REGIONAL_COUNTING_SET, RSP_REGIONAL_COUNTING_SET, sizeof(int32_t)},
+     .builder = on_set_regional_counting_cb,
+     .description = "store a camera's counting regions and their actions, the actions copied to channels"},
 };
 
 } // namespace

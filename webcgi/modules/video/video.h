@@ -35,6 +35,24 @@ int on_set_ptz_action_update(const char *request);         // /6163
 int on_set_ptz_action_delete_list(const char *request);    // /6164
 
 // OSD, channel names and privacy masks (osd.cpp).
+int on_get_osd_info(const char *request);                  // /6000
+int on_set_osd_info(const char *request);                  // /6001
+int on_set_channel_name(const char *request);              // /6002
+int on_get_privacy_masks(const char *request);             // /6018
+int on_set_camera_privacy_masks(const char *request);      // /6019
+int on_get_camera_privacy_masks(const char *request);      // /6115
+int on_get_camera_model_type(const char *request);         // /6116
+int on_delete_camera_privacy_mask(const char *request);    // /6173
+int on_select_camera_privacy_mask(const char *request);    // /6198
+int on_set_camera_osd(const char *request);                // /6996
+int on_get_camera_osd(const char *request);                // /6997
+bool on_get_camera_privacy_masks_cb(const DaemonAnswer &answer); // 7502
+bool on_get_camera_model_type_cb(const DaemonAnswer &answer);    // 7503
+bool on_select_camera_privacy_mask_cb(const DaemonAnswer &answer); // 8353
+bool on_set_camera_osd_cb(const DaemonAnswer &answer);           // 8210
+bool on_get_camera_osd_cb(const DaemonAnswer &answer);           // 8211
+// Answers {"<key>": the first int32 of a daemon answer}.
+bool answer_daemon_int(const DaemonAnswer &answer, const char *key);
 
 // Video loss, alarm-input schedules, camera I/O and audio alarms (event_families.cpp).
 int on_get_video_loss_info(const char *request);             // /6014
@@ -140,3 +158,7 @@ int on_set_snapshot_info(const char *request);             // /6177
 int on_set_snapshot_start_stop(const char *request);       // /6178
 
 // Regional people counting (people_counting.cpp).
+int on_get_regional_counting(const char *request);         // /6096
+int on_set_regional_counting(const char *request);         // /6097
+bool on_get_regional_counting_cb(const DaemonAnswer &answer); // 6220
+bool on_set_regional_counting_cb(const DaemonAnswer &answer); // 6221
