@@ -127,22 +127,27 @@ int vksock_read_message(int fd, VkMessage &message)
 
 int vksock_server_listen(const std::string &path)
 {
+    // The socket is bound and listening under a temporary name and then renamed into place, so
+    // that a client that finds the path can connect at once (between bind and listen it would be
+    // refused).
+    const std::string temporary = path + ".new" + std::to_string(getpid());
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
+    if (temporary.size() >= sizeof addr.sun_path) {
         close(fd);
         return -1;
     }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    unlink(path.c_str());
-    if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0) {
+    std::memcpy(addr.sun_path, temporary.c_str(), temporary.size() + 1);
+    unlink(temporary.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0 ||
+        chmod(temporary.c_str(), 0666) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
         close(fd);
         return -1;
     }
-    chmod(path.c_str(), 0666);
     return fd;
 }
 
