@@ -138,11 +138,14 @@ template <size_t N> constexpr std::array<MemberSpec, N> record_members(const Rec
     return members;
 }
 
-// Member lists as one, in order (say the target members every code of a family takes, then a
-// code's own).
-template <size_t... N> constexpr std::array<MemberSpec, (N + ...)> join_members(const MemberSpec (&...lists)[N])
+// Member lists (arrays of MemberSpec, or std::arrays made by join_members and record_members) as
+// one, in order (say the target members every code of a family takes, then a code's own).
+template <typename List> inline constexpr size_t member_list_size = std::tuple_size<List>::value;
+template <size_t N> inline constexpr size_t member_list_size<MemberSpec[N]> = N;
+template <typename... Lists>
+constexpr std::array<MemberSpec, (member_list_size<Lists> + ...)> join_members(const Lists &...lists)
 {
-    std::array<MemberSpec, (N + ...)> members{};
+    std::array<MemberSpec, (member_list_size<Lists> + ...)> members{};
     size_t next = 0;
     auto append = [&](const auto &list) {
         for (const MemberSpec &member : list)

@@ -38,6 +38,38 @@ json_object *stream_json(const StreamSettings &s)
     return object({{"width", num(s.width)}, {"height", num(s.height)}, {"fps", num(s.fps)}, {"bitrateKbps", num(s.bitrate_kbps)}});
 }
 
+// What a channel's camera holds of the event and analytics pages: switches and the values a person
+// checks first, not whole records.
+json_object *camera_events_json(const Channel &c)
+{
+    const CameraPrivacyMask &masks = c.camera_masks;
+    const int areas = std::clamp(masks.num, 0, CAMERA_MASK_AREAS);
+    int masks_on = 0;
+    for (int i = 0; i < areas; ++i)
+        masks_on += masks.areas[i].enable != 0;
+    int regions_on = 0;
+    for (const CountingRegion &region : c.counting.regions)
+        regions_on += region.enable != 0;
+    const VcaRules &vca = c.vca;
+    return object({
+        {"osd", object({{"text", text(field_text(c.camera_osd.text_name))}, {"showText", num(c.camera_osd.enable_text)},
+                        {"showDate", num(c.camera_osd.enable_date)}})},
+        {"privacyMasks", object({{"enable", num(masks.enable)}, {"areas", num(areas)}, {"areasOn", num(masks_on)}})},
+        {"ioAlarm", object({{"enable", num(c.camera_io.enable)}, {"type", num(c.camera_io.type)}})},
+        {"audioAlarm", object({{"enable", num(c.camera_audio.enable)}, {"volume", num(c.camera_audio.volume)}})},
+        {"videoLoss", object({{"enable", num(c.video_loss.enable)}, {"triAlarms", num(c.video_loss.tri_alarms)}})},
+        {"vca", object({{"regionEntrance", num(vca.region_entrance.enable)}, {"regionExit", num(vca.region_exit.enable)},
+                        {"advancedMotion", num(vca.advanced_motion.enable)}, {"tamper", num(vca.tamper.enable)},
+                        {"lineCrossing", num(vca.line_crossing.enable)}, {"loitering", num(vca.loitering.enable)},
+                        {"human", num(vca.human.enable)}, {"objectLeft", num(vca.object_left.left_enable)},
+                        {"objectRemoved", num(vca.object_left.remove_enable)}, {"fisheyeMount", num(vca.fisheye.fishmount)}})},
+        {"anpr", object({{"enable", num(c.anpr.enable)}})},
+        {"snapshot", object({{"running", flag(c.snapshot_running)}, {"interval", num(c.snapshot.interval)},
+                             {"schedulePeriods", num(c.snapshot_schedule_periods)}})},
+        {"counting", object({{"sensitivity", num(c.counting.sensitivity)}, {"regionsOn", num(regions_on)}})},
+    });
+}
+
 json_object *channel_json(const Channel &c)
 {
     const MotionSettings &m = c.motion;
@@ -52,6 +84,7 @@ json_object *channel_json(const Channel &c)
         {"grid", object({{"enable", num(c.grid.enable)}, {"map", text(field_text(c.grid.map))},
                          {"sensitivity", num(c.grid.sensitivity)}})},
         {"ptzPresets", array(c.ptz_presets, [](int preset) { return num(preset); })},
+        {"cameraEvents", camera_events_json(c)},
     });
 }
 

@@ -78,8 +78,6 @@ struct Channel {
     bool camera_alarms_loaded = false;    // both taken from the database's copies on first use
     VideoLossRecord video_loss{};         // the daemon's copy, reloaded on 1402 and 1414
 
-    // Exceptions
-
     // Smart analytics (VCA) and smart-event actions
     VcaRules vca;                // what the camera's analytics hold (families/vca.cpp)
 
@@ -203,21 +201,7 @@ struct RecorderModel {
     NetworkArea network;
     AlarmArea alarms;
     TaskArea tasks;
-
-    // OSD, channel names and privacy masks
-
-    // Video loss, alarm-input schedules, camera I/O and audio alarms
     AlarmInRecord alarm_in_settings[RECORDER_ALARM_INPUTS]{}; // the daemon's copies, reloaded on 1404 and 1415
-
-    // Exceptions
-
-    // Smart analytics (VCA) and smart-event actions
-
-    // Licence plates (ANPR)
-
-    // Snapshot schedules and settings
-
-    // Regional people counting
 };
 
 constexpr int MODEL_CHANNELS = EVENT_CHANNELS;

@@ -224,16 +224,6 @@ constexpr MemberSpec k_exception_members[] = {
 };
 
 // Members of: Smart analytics (VCA) and smart-event actions (vca.cpp).
-template <size_t N, size_t M>
-constexpr std::array<MemberSpec, N + M> join_member_arrays(const std::array<MemberSpec, N> &a, const std::array<MemberSpec, M> &b)
-{
-    std::array<MemberSpec, N + M> members{};
-    for (size_t i = 0; i < N; ++i)
-        members[i] = a[i];
-    for (size_t i = 0; i < M; ++i)
-        members[N + i] = b[i];
-    return members;
-}
 constexpr Right SA = Right::SmartAnalysis;
 constexpr MemberSpec k_vca_channel_member[] = {{"channel", MemberType::Int, 0, k_last_channel, Required}};
 constexpr MemberSpec k_vca_chnid_member[] = {{"chnid", MemberType::Int, 0, k_last_channel, Required}};
@@ -261,7 +251,7 @@ constexpr MemberSpec k_people_counting_extra[] = {{"chnid", MemberType::Int, 0, 
                                                   {"position", MemberType::Array}};
 constexpr auto k_people_counting_line_members = array_members(k_people_counting_line_fields);
 constexpr auto k_people_counting_scalar_members = record_members(k_people_counting_fields, k_people_counting_extra);
-constexpr auto k_people_counting_set_members = join_member_arrays(k_people_counting_scalar_members, k_people_counting_line_members);
+constexpr auto k_people_counting_set_members = join_members(k_people_counting_scalar_members, k_people_counting_line_members);
 constexpr MemberSpec k_vca_settings_extra[] = {{"chnid", MemberType::Int, 0, k_last_channel, Required},
                                                {"copyChn", MemberType::Text},
                                                {"position", MemberType::Array}};
@@ -276,7 +266,7 @@ constexpr MemberSpec k_fisheye_set_members[] = {{"chnid", MemberType::Int, 0, k_
                                                 {"fishdisplay", MemberType::Int}};
 constexpr auto k_fisheye_check_members = record_members(k_fisheye_camera_fields);
 constexpr auto k_fisheye_camera_set_members =
-    join_member_arrays(k_fisheye_check_members, record_members(k_fisheye_camera_set_fields));
+    join_members(k_fisheye_check_members, record_members(k_fisheye_camera_set_fields));
 // Smart-event actions: the channel and the smart event.
 constexpr MemberSpec k_smart_event_members[] = {{"chnid", MemberType::Int, 0, k_last_channel, Required},
                                                 {"event", MemberType::Int, 0, SMART_EVENTS - 1, Required}};
