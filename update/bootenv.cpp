@@ -30,8 +30,8 @@ const char *const env_part_names[ENV_PART_COUNT + 1] = {
 namespace {
 
 constexpr const char *DEFAULT_ENVIRONMENT[] = {
-    "bootcmd=bootp; setenv bootargs root=/dev/nfs nfsroot=${serverip}:${rootpath} "
-    "ip=${ipaddr}:${serverip}:${gatewayip}:${netmask}:${hostname}::off; bootm",
+    ("bootcmd=bootp; setenv bootargs root=/dev/nfs nfsroot=${serverip}:${rootpath} "
+     "ip=${ipaddr}:${serverip}:${gatewayip}:${netmask}:${hostname}::off; bootm"),
     "bootdelay=5",
     "baudrate=115200",
 };
