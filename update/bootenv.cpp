@@ -237,10 +237,11 @@ bool valid_name(const char *name)
 }
 
 // Removes `name` and appends name=value (nothing for an empty value). False on overflow.
+// A copy written by another tool may hold a name twice; every one goes, or the first left would
+// still be what a lookup finds after the new value was reported stored.
 bool assign(std::vector<std::string> &vars, const char *name, const char *value)
 {
-    long i = find_var(vars, name);
-    if (i >= 0)
+    for (long i; (i = find_var(vars, name)) >= 0;)
         vars.erase(vars.begin() + i);
     if (!value || !*value)
         return true;
