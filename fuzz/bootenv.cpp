@@ -37,7 +37,7 @@ void write_device(const env_copy &copy1, const env_copy &copy2, bool nand, bool 
     flash_geometry geometry;
     geometry.nand = nand;
     geometry.erasesize = ENV_SECTOR_SIZE;
-    geometry.writesize = nand ? 2048 : 1;
+    geometry.writesize = nand ? 2048 : 256; // as the sandbox maker lays out mtd1
     geometry.oobsize = nand ? 64 : 0;
     geometry.bad = nand && copy2_bad ? "1" : "";
     if (flash_write_geometry(g_device.c_str(), geometry) != 0)
