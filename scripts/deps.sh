@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libjson-c-dev libsqlite3-dev libssl-dev zlib1g-dev
   googletest libgtest-dev
+  clang libclang-rt-14-dev
   lighttpd curl
   libubootenv-tool u-boot-tools
   python3 time

@@ -2,10 +2,12 @@
 # The test command: installs missing packages, builds, and runs every test through ctest, first
 # in the normal build (build/), then again with AddressSanitizer + UBSan (build-asan/), then the
 # armhf build under qemu-user (build-armhf/, scripts/test-armhf.sh). Each stage prints its wall
-# time, and a summary of all of them comes last.
+# time, and a summary of all of them comes last. Between the sanitizer and the armhf stages the
+# libFuzzer targets are built with clang and each runs a few seconds (scripts/fuzz.sh).
 #
 # Environment:
 #   NVR_TEST_ARMHF=0   leaves the armhf build and its run out
+#   NVR_TEST_FUZZ=0    leaves the fuzz build and its runs out
 #   NVR_TEST_LONG=1    runs the long loops too: the power cut at every single flash operation of
 #                      an installation (tests/update/test_install_power_cut.cpp) instead of the
 #                      sample the default run cuts at. Also on its own, say:
@@ -52,6 +54,11 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 stage "sanitizer build" configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNVR_SANITIZE=ON
 stage "sanitizer tests" run_tests build-asan
+
+# The libFuzzer targets: a clang build of their own, each target run 8 seconds from its seeds.
+if [ "${NVR_TEST_FUZZ:-1}" != 0 ]; then
+  stage "fuzz build and runs" scripts/fuzz.sh 8
+fi
 
 # The recorder's own target: the armhf build under qemu-user (cross toolchain and armhf libraries
 # from Debian, installed by scripts/deps-armhf.sh). NVR_TEST_ARMHF=0 leaves it out.

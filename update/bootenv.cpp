@@ -30,8 +30,8 @@ const char *const env_part_names[ENV_PART_COUNT + 1] = {
 namespace {
 
 constexpr const char *DEFAULT_ENVIRONMENT[] = {
-    "bootcmd=bootp; setenv bootargs root=/dev/nfs nfsroot=${serverip}:${rootpath} "
-    "ip=${ipaddr}:${serverip}:${gatewayip}:${netmask}:${hostname}::off; bootm",
+    ("bootcmd=bootp; setenv bootargs root=/dev/nfs nfsroot=${serverip}:${rootpath} "
+     "ip=${ipaddr}:${serverip}:${gatewayip}:${netmask}:${hostname}::off; bootm"),
     "bootdelay=5",
     "baudrate=115200",
 };
@@ -237,10 +237,11 @@ bool valid_name(const char *name)
 }
 
 // Removes `name` and appends name=value (nothing for an empty value). False on overflow.
+// A copy written by another tool may hold a name twice; every one goes, or the first left would
+// still be what a lookup finds after the new value was reported stored.
 bool assign(std::vector<std::string> &vars, const char *name, const char *value)
 {
-    long i = find_var(vars, name);
-    if (i >= 0)
+    for (long i; (i = find_var(vars, name)) >= 0;)
         vars.erase(vars.begin() + i);
     if (!value || !*value)
         return true;

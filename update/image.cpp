@@ -261,7 +261,8 @@ int UPFW_list_intfo(const char *path)
         std::fputs("Please input datafile\n", stderr);
         return -1;
     }
-    std::puts("Image info: ");
+    // The first slot's line follows on the same line.
+    std::fputs("Image info: ", stdout);
     upfw_image_header h;
     if (image_get_header_info(path, &h) != 0)
         return 0; // the reason is printed; nothing to list

@@ -1,6 +1,6 @@
 // The boot environment on its two copies: which copy is loaded for every flag and CRC
 // combination, the default environment after two bad copies, the order and flags of a write,
-// exact lookup, overflow, an unterminated copy, and NAND copies with bad blocks.
+// exact lookup, a name held twice, overflow, an unterminated copy, and NAND copies with bad blocks.
 #include "bootenv.h"
 #include "update_sandbox.h"
 
@@ -134,6 +134,18 @@ TEST(BootenvCopies, LookupMatchesWholeNamesOnly)
     r = box.setenv_({"boot"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(box.printenv({}).out, "bootdelay=3\nbootdelayx=9\n");
+}
+
+TEST(BootenvCopies, SettingReplacesEveryCopyOfANameTheCopyHolds)
+{
+    upd::sandbox box;
+    box.write_copies(make_copy(env_strings({"v=1", "w=0", "v=2"}), 1), make_copy(env_strings({}), 0, false));
+    EXPECT_EQ(box.setenv_({"v", "3"}).status, 0);
+    EXPECT_EQ(box.printenv({}).out, "w=0\nv=3\n");
+
+    box.write_copies(make_copy(env_strings({"v=1", "v=2"}), 1), make_copy(env_strings({}), 0, false));
+    EXPECT_EQ(box.setenv_({"v"}).status, 0);
+    EXPECT_EQ(box.printenv({"v"}).err, "## Error: \"v\" not defined\n");
 }
 
 TEST(BootenvCopies, SerialNumberIsNeverOverwritten)

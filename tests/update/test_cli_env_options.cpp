@@ -423,7 +423,7 @@ TEST_F(CliEnv, DefaultImageAndListThenCut)
     upd::run_result r = box.update({"-l"});
     // An unreadable image lists nothing; the reason is the only complaint.
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "List upfw " + default_image + " infomation.\nImage info: \n");
+    EXPECT_EQ(r.out, "List upfw " + default_image + " infomation.\nImage info: ");
     EXPECT_EQ(r.err, "open output imager: No such file or directory\n");
 
     const std::string parts = box.root + "/parts";

@@ -119,7 +119,7 @@ TEST_F(ImageFormat, ListPrintsEveryNamedSlotByteForByte)
                "\ndate    = 2022/7/18\ncrc32   = " + hex8(crc) + "\nversion = " + version + "\n";
     };
     const std::string expected =
-        "List upfw " + image + " infomation.\nImage info: \n" +
+        "List upfw " + image + " infomation.\nImage info: " +
         block("bld", 2048, 4, 0, crc_of(padded(BLD)), "7.1.2.27") +
         block("ker", 6144, 6, 0, crc_of(padded(KER)), "7.1.0.13") +
         block("fs", 12288, 4, 1, crc_of(padded(FS)), "71.9.0.16") +
@@ -134,7 +134,7 @@ TEST_F(ImageFormat, ShortImageIsRefusedWithBadSize)
     write_file(path, std::string(2047, '\0'));
     upd::run_result r = box.update({"-l", path});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "List upfw " + path + " infomation.\nImage info: \n");
+    EXPECT_EQ(r.out, "List upfw " + path + " infomation.\nImage info: ");
     EXPECT_EQ(r.err, "Bad size: \"/share/vkhn/src/boards/hi3536/firmware/update_IMG\" is no "
                      "valid image\n");
 
@@ -142,7 +142,7 @@ TEST_F(ImageFormat, ShortImageIsRefusedWithBadSize)
     write_file(path, std::string(2048, '\0'));
     r = box.update({"-l", path});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "List upfw " + path + " infomation.\nImage info: \n");
+    EXPECT_EQ(r.out, "List upfw " + path + " infomation.\nImage info: ");
 
     r = box.update({"-l", box.root + "/missing.bin"});
     EXPECT_EQ(r.status, 0);

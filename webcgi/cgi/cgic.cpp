@@ -371,3 +371,28 @@ void cgiReleaseRequest()
     }
     cgiFormEntryFirst = nullptr;
 }
+
+int cgi_serve_request()
+{
+    if (strcasecmp(cgiRequestMethod, "post") == 0) {
+        if (strcasecmp(cgiContentType, "application/x-www-form-urlencoded") == 0 ||
+            strcasecmp(cgiContentType, "application/json") == 0) {
+            cgiDealPost();
+        } else if (strcasecmp(cgiContentType, "multipart/form-data") == 0) {
+            // A code that streams its upload reads the body itself; everything else is parsed into
+            // form entries first.
+            const RequestRow *row = find_request_row(cgiPathInfo);
+            const bool streams = row != nullptr && row->intake == Intake::UploadStream;
+            if (!streams && cgiReadMultipartForm() != cgiParseSuccess) {
+                cgiReleaseRequest();
+                return -1;
+            }
+            cgiDealUpload();
+        }
+    } else if (strcasecmp(cgiRequestMethod, "get") == 0) {
+        cgiContentLength = static_cast<int>(std::strlen(cgiQueryString));
+        cgiDealGet();
+    }
+    cgiReleaseRequest();
+    return 0;
+}

@@ -63,6 +63,10 @@ enum { cgiParseSuccess = 0, cgiParseMemory = 1, cgiParseIO = 2 };
 enum { cgiFormSuccess = 0, cgiFormTruncated = 1, cgiFormNotFound = 4, cgiFormNoFileName = 8 };
 
 void cgi_read_environment();
+// Serves the request the CGI globals describe (after cgi_read_environment): picks the intake path
+// by method and content type, lets the one handler run and releases the upload's files. The
+// process's exit status: 0, or -1 for a multipart body that cannot be parsed.
+int cgi_serve_request();
 void cgiDealGet();
 void cgiDealPost();
 void cgiDealUpload();

@@ -1,10 +1,10 @@
 // webcgi entry: one process per HTTP request. The module constructors have filled the web
-// resource table before main() runs; main reads the CGI environment, picks the intake path by
-// method and content type, lets the one handler run, and releases the upload's files.
+// resource table before main() runs; main reads the CGI environment and serves the request
+// (cgi_serve_request in cgic.cpp: picks the intake path by
+// method and content type, lets the one handler run, and releases the upload's files).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "cgic.h"
 #include "request_row.h"
@@ -22,26 +22,5 @@ int main(int argc, char **argv)
     }
 
     cgi_read_environment();
-
-    if (strcasecmp(cgiRequestMethod, "post") == 0) {
-        if (strcasecmp(cgiContentType, "application/x-www-form-urlencoded") == 0 ||
-            strcasecmp(cgiContentType, "application/json") == 0) {
-            cgiDealPost();
-        } else if (strcasecmp(cgiContentType, "multipart/form-data") == 0) {
-            // A code that streams its upload reads the body itself; everything else is parsed into
-            // form entries first.
-            const RequestRow *row = find_request_row(cgiPathInfo);
-            const bool streams = row != nullptr && row->intake == Intake::UploadStream;
-            if (!streams && cgiReadMultipartForm() != cgiParseSuccess) {
-                cgiReleaseRequest();
-                return -1;
-            }
-            cgiDealUpload();
-        }
-    } else if (strcasecmp(cgiRequestMethod, "get") == 0) {
-        cgiContentLength = static_cast<int>(std::strlen(cgiQueryString));
-        cgiDealGet();
-    }
-    cgiReleaseRequest();
-    return 0;
+    return cgi_serve_request();
 }

@@ -50,7 +50,6 @@ constexpr MemberSpec k_esata_format_members[] = {{"port", MemberType::Int, 0, ST
 
 // Every storage code needs the storage right; most answer a one-word status from the daemon.
 constexpr Right R = Right::Storage;
-constexpr ErrorAnswer NoError = ErrorAnswer::None;
 constexpr ErrorAnswer TextError = ErrorAnswer::Text;
 constexpr ErrorAnswer JsonError = ErrorAnswer::Json;
 constexpr int WORD = 4; // a status word
