@@ -44,6 +44,8 @@ def fdp_input(strings, integers):
 def member_value(m):
     if m["type"] == "int":
         return max(m["min"], min(m["max"], 1))
+    if m["type"] == "double":
+        return max(m.get("min", 0), min(m.get("max", 1), 1.5))
     return {"text": "a", "array": [1], "object": {}}[m["type"]]
 
 
