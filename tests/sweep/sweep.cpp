@@ -71,11 +71,19 @@ std::string run_tag()
     return tag;
 }
 
-std::string replace_all(std::string text, const std::string &from, const std::string &to)
+// One pass: bodies of a megabyte hold a hundred thousand slots.
+std::string replace_all(const std::string &text, const std::string &from, const std::string &to)
 {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
+    std::string out;
+    out.reserve(text.size());
+    size_t done = 0;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, done)) {
+        out.append(text, done, at - done);
+        out += to;
+        done = at + from.size();
+    }
+    out.append(text, done, std::string::npos);
+    return out;
 }
 
 // ---- the input corpus -------------------------------------------------------------------------------
@@ -418,11 +426,12 @@ const std::vector<DaemonVariant> &daemon_variants()
     return variants;
 }
 
-std::string replay_script(const std::vector<Awaited> &awaited, const DaemonVariant &variant)
+// The variant answers the row's own request; the others get the plain answer.
+std::string replay_script(const std::vector<Awaited> &awaited, const CatalogueRow &row, const DaemonVariant &variant)
 {
     std::string script = std::string("# ") + variant.name + "\n";
     for (const Awaited &a : awaited)
-        script += variant.lines(a);
+        script += a.request == row.request ? variant.lines(a) : k_plain_daemon.lines(a);
     return script;
 }
 
@@ -582,7 +591,7 @@ private:
     // Starts coresim with the variant's replay, runs `body`, stops it.
     void with_daemon(const CatalogueRow &row, const DaemonVariant &variant, const std::function<void()> &body)
     {
-        box_.write_file("/var/log/sweep.replay", replay_script(awaited_, variant));
+        box_.write_file("/var/log/sweep.replay", replay_script(awaited_, row, variant));
         const std::string log = box_.path("/var/log/sweep.msgs");
         unlink(log.c_str());
         pid_t daemon = -1;
@@ -615,14 +624,17 @@ private:
         const long longest_wait_ms = 15000L * 40 / k_time_scale;
         request.timeout_ms = static_cast<int>(4 * longest_wait_ms + 30000);
         const size_t logged = file_size(log_);
+        const auto started = std::chrono::steady_clock::now();
         const CgiResult r = run_webcgi(box_, request);
+        const long took_ms = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
         ++totals_.cases;
         const std::string fault = run_fault(r);
         if (!fault.empty())
             totals_.add(row.code, c.name + " (daemon: " + variant.name + "): " + fault);
         if (plan_.verbose)
-            std::fprintf(stderr, "%s %s [%s]: %d %s\n", row.code.c_str(), c.name.c_str(), variant.name, r.status,
-                         printable(r.out, 80).c_str());
+            std::fprintf(stderr, "%s %s [%s]: %ld ms, status %d, %s\n", row.code.c_str(), c.name.c_str(), variant.name, took_ms,
+                         r.status, printable(r.out, 80).c_str());
         return sent_since(logged, row.request);
     }
 
@@ -752,8 +764,13 @@ int main(int argc, char **argv)
     auto work = [&] {
         try {
             Worker worker(awaited, plan, totals, host_paths);
-            for (size_t i = next++; i < rows.size(); i = next++)
-                worker.sweep(rows[i], i);
+            for (size_t i = next++; i < rows.size(); i = next++) {
+                const auto batch_started = std::chrono::steady_clock::now();
+                worker.sweep(rows[i], std::hash<std::string>{}(rows[i].code));
+                if (plan.verbose)
+                    std::fprintf(stderr, "%s: %.1f s\n", rows[i].code.c_str(),
+                                 std::chrono::duration<double>(std::chrono::steady_clock::now() - batch_started).count());
+            }
         } catch (const std::exception &e) {
             totals.add("-", std::string("the sweep itself failed: ") + e.what());
         }

@@ -132,8 +132,11 @@ bool replay_payload(const std::string &text, std::string &out)
         }
         if (!ok || bytes.empty() || (bytes.size() * times) > k_replay_payload_limit - out.size())
             return false;
-        for (unsigned long i = 0; i < times; ++i)
-            out += bytes;
+        if (bytes.size() == 1)
+            out.append(times, bytes[0]);
+        else
+            for (unsigned long i = 0; i < times; ++i)
+                out += bytes;
         at = end + 1;
     }
     return true;
