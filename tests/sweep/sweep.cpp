@@ -261,6 +261,11 @@ void add_query_cases(const CatalogueRow &row, std::vector<SweepCase> &cases)
     for (const std::string &key : k_common_keys)
         common += (common.empty() ? "" : ",") + json_quote(key) + ":-1";
     cases.push_back({"query common members", CgiRequest::get(row.code, query_json("{" + common + "}"))});
+    // The host name goes into redirects and answers: a second header block must not follow.
+    for (CgiRequest hosted : {CgiRequest::get(row.code), post(row, body_of(row))}) {
+        hosted.host = "@M@\r\n\r\nContent-type: text/plain\r\n\r\n;touch /tmp/@M@";
+        cases.push_back({"hostile host " + hosted.method, hosted});
+    }
 }
 
 // A multipart body: parts of (headers, content), each opened by "--" and the boundary.
