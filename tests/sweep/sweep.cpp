@@ -15,8 +15,9 @@
 //   1. every input runs against a coresim whose replay answers each awaited request with one
 //      zeroed record; the inputs whose run sent an awaited request reached the daemon exchange;
 //   2. those inputs run again against each hostile daemon (daemon_variants: short, empty and
-//      1 MiB payloads, records whose counts claim more than was sent, extra and repeated
-//      responses, silence), one coresim per daemon for the whole batch.
+//      1 MiB payloads, records whose counts claim more than was sent, extra, foreign and repeated
+//      responses, silence, and the recorder model reading back what the requests stored), one
+//      coresim per daemon for the whole batch.
 // After every run: webcgi ended within its wait limit (NVR_TIME_SCALE), by itself (no signal),
 // with exit status 0 (or 255, the refused multipart body), no sanitizer report, and at most one
 // answer. After every batch: no line of var/log/commands.log carries a marker, no file is named
@@ -91,6 +92,7 @@ std::string replace_all(const std::string &text, const std::string &from, const 
 struct SweepCase {
     std::string name;
     CgiRequest request;
+    bool one_member = false; // the row's required members valid but one: past the first checks
 };
 
 // Texts that a shell, a path or a command line would take for more than a text.
@@ -237,7 +239,7 @@ void add_body_cases(const CatalogueRow &row, std::vector<SweepCase> &cases)
     for (const CatalogueMember &m : row.members)
         for (const std::string &value : hostile_values(m.type))
             cases.push_back({"member " + m.key + " = " + value.substr(0, 40),
-                             post(row, body_of(row, m.key, json_quote(m.key) + ": " + value))});
+                             post(row, body_of(row, m.key, json_quote(m.key) + ": " + value)), true});
 }
 
 // The query text as a browser sends it: a double quote as %22.
@@ -393,9 +395,10 @@ std::string record_of_words(uint32_t word, int size)
 
 struct DaemonVariant {
     const char *name;
-    // The replay lines that answer one awaited request.
+    // The replay lines that answer one awaited request (none: coresim in recorder mode).
     std::function<std::string(const Awaited &)> lines;
 };
+constexpr const char *k_recorder = "recorder mode";
 
 std::string answer_line(const Awaited &a, const std::string &payload)
 {
@@ -412,6 +415,7 @@ const std::vector<DaemonVariant> &daemon_variants()
     static const std::vector<DaemonVariant> variants = {
         {"empty payload", [](const Awaited &a) { return answer_line(a, "-"); }},
         {"1 byte", [](const Awaited &a) { return answer_line(a, "ff"); }},
+        {"2 bytes", [](const Awaited &a) { return answer_line(a, "ff7f"); }},
         {"3 bytes", [](const Awaited &a) { return answer_line(a, "ffff7f"); }},
         {"1 MiB of 0x7fffffff", [](const Awaited &a) { return answer_line(a, "ffffff7f*262144"); }},
         {"1 MiB of text without an end", [](const Awaited &a) { return answer_line(a, "41*1048576"); }},
@@ -426,7 +430,16 @@ const std::vector<DaemonVariant> &daemon_variants()
                           record_of_words(1, std::max(other.record_size, 1)) + "\n";
              return lines + lines;
          }},
+        {"the module's other responses first", [](const Awaited &a) {
+             std::string lines;
+             for (const CatalogueAnswer &other : a.others)
+                 lines += std::to_string(a.request) + " " + std::to_string(other.response) + " " +
+                          record_of_words(0xffffffff, std::max(other.record_size, 1)) + "\n";
+             return lines + answer_line(a, record_of_words(2, a.record_size));
+         }},
         {"silence", [](const Awaited &a) { return std::to_string(a.request) + " none\n"; }},
+        // The recorder model itself, which reads back what the hostile requests stored.
+        {k_recorder, nullptr},
     };
     return variants;
 }
@@ -576,8 +589,16 @@ public:
                     reached.push_back(i);
         });
         totals_.reached += static_cast<long>(reached.size());
+        // A code without an exchange meets only the recorder model, with the inputs that get past
+        // its first checks (what it stores, the model reads back).
+        if (!exchange)
+            for (const size_t i : picked)
+                if (corpus[i].one_member)
+                    reached.push_back(i);
         const auto &variants = daemon_variants();
         for (size_t v = 0; v < variants.size() && !reached.empty(); ++v) {
+            if (!exchange && variants[v].lines)
+                continue;
             std::vector<size_t> these;
             for (size_t k = 0; k < reached.size(); ++k)
                 if (plan_.share <= 1 || (k + salt + static_cast<size_t>(plan_.rotation)) % variants.size() == v)
@@ -596,12 +617,16 @@ private:
     // Starts coresim with the variant's replay, runs `body`, stops it.
     void with_daemon(const CatalogueRow &row, const DaemonVariant &variant, const std::function<void()> &body)
     {
-        box_.write_file("/var/log/sweep.replay", replay_script(awaited_, row, variant));
         const std::string log = box_.path("/var/log/sweep.msgs");
         unlink(log.c_str());
+        std::vector<std::string> options = {"--log", log};
+        if (variant.lines) {
+            box_.write_file("/var/log/sweep.replay", replay_script(awaited_, row, variant));
+            options.insert(options.end(), {"--replay", box_.path("/var/log/sweep.replay")});
+        }
         pid_t daemon = -1;
         try {
-            daemon = start_coresim(box_, {"--replay", box_.path("/var/log/sweep.replay"), "--log", log});
+            daemon = start_coresim(box_, options);
         } catch (const std::exception &e) {
             totals_.add(row.code, std::string("coresim did not start with the daemon \"") + variant.name + "\": " + e.what());
             return;
@@ -675,6 +700,7 @@ private:
 
     void check_traces(const CatalogueRow &row)
     {
+
         const std::string tag = run_tag();
         for (const std::string &line : box_.commands())
             if (line.find(tag) != std::string::npos)
