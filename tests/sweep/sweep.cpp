@@ -143,21 +143,43 @@ const std::vector<std::string> k_hostile_numbers = {
     "-1", "-2147483648", "2147483647", "65536", "4294967296", "-9223372036854775809", "18446744073709551617", "1e300",
 };
 
+// Texts just under, at and over the usual sizes of text fields, of characters that URL and JSON
+// encoding make three to six times longer (a two-byte UTF-8 letter, cut in half at some lengths).
+// They carry no marker: their length is the point.
+const size_t k_field_lengths[] = {15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257};
+
+std::string expanding_text(size_t length)
+{
+    const std::string pattern = "%\"\xc3\xa9\\+#=\x01";
+    std::string text;
+    while (text.size() < length)
+        text += pattern;
+    return text.substr(0, length);
+}
+
 // The hostile values of a member of the given type; `all` adds the costly ones (long arrays and
 // texts), which the whole-body cases carry once.
 std::vector<std::string> hostile_values(const std::string &type)
 {
     std::vector<std::string> values;
     if (type == "int") {
-        values = {"-1", "2147483647", "4294967296", "-9223372036854775809", json_quote(hostile_texts()[0])};
+        values = {"-1", "2147483647", "4294967296", "-9223372036854775809", json_quote(hostile_texts()[0]),
+                  "\"2147483648\"", "\"-1\"", "\" 7 \"", "\"0x7fffffff\""};
     } else if (type == "text") {
         for (const std::string &text : hostile_texts())
             values.push_back(json_quote(text));
         values.push_back(long_text());
+        values.push_back("\"@M@\\u0000;touch /tmp/@M@\"");
+        for (const size_t length : k_field_lengths)
+            values.push_back(json_quote(expanding_text(length)));
     } else if (type == "array") {
         values = {"[" + repeated("2147483647", 1000) + "]", "[" + repeated("-1", 1000) + "]",
                   "[" + repeated(json_quote(hostile_texts()[0]), 1000) + "]",
                   "[" + repeated("{\"id\": -1, \"name\": " + json_quote(hostile_texts()[1]) + "}", 1000) + "]"};
+        std::string sized;
+        for (const size_t length : k_field_lengths)
+            sized += (sized.empty() ? "" : ", ") + json_quote(expanding_text(length));
+        values.push_back("[" + sized + "]");
     } else {
         values = {"{\"id\": 4294967296, \"name\": " + json_quote(hostile_texts()[0]) + ", \"list\": [" +
                   repeated("-1", 1000) + "]}"};
