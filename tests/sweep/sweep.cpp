@@ -342,6 +342,20 @@ void add_multipart_cases(const CatalogueRow &row, std::vector<SweepCase> &cases)
     cases.push_back({"empty boundary", upload(row, "", multipart("", {{file_part("@M@.bin"), content}}))});
     const std::string long_boundary = std::string(3000, 'b') + "@M@";
     cases.push_back({"3000-character boundary", upload(row, long_boundary, multipart(long_boundary, {{file_part("@M@.bin"), content}}))});
+    // A boundary as long as the content type holds (1023 characters), in a body full of near
+    // delimiters: the longest push-back the parser ever makes.
+    for (const size_t type_length : {1022, 1023, 1024}) {
+        const std::string prefix = "multipart/form-data; boundary=";
+        const std::string longest = std::string(type_length - prefix.size(), 'q');
+        const std::string near = repeated("\r\n--" + longest.substr(0, longest.size() - 1) + "X", 8, "");
+        cases.push_back({"boundary filling a content type of " + std::to_string(type_length),
+                         upload(row, longest, multipart(longest, {{file_part("@M@.bin"), near + "\r\n-" + near}}))});
+    }
+    cases.push_back({"header values at the field size",
+                     upload(row, b, multipart(b, {{"Content-Disposition: form-data; name=\"" + std::string(1022, 'n') + "\"; filename=\"" +
+                                                       std::string(127, 'f') + "\"\r\n" + std::string(1023, 'A') + ": " +
+                                                       std::string(1024, 'v'),
+                                                   content}}))});
     cases.push_back({"quoted boundary", upload(row, "\"" + b + "\"", one)});
     cases.push_back({"boundary never sent", upload(row, "other", one)});
     cases.push_back({"cut inside a part", upload(row, b, one.substr(0, one.size() / 2))});
