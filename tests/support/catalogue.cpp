@@ -48,6 +48,7 @@ std::vector<CatalogueRow> read_catalogue()
         CatalogueRow row{json_text(o, "code"),
                          json_text(o, "module"),
                          json_text(o, "intake"),
+                         json_text(o, "right"),
                          json_text(o, "answer"),
                          json_text(o, "bad_body"),
                          json_text(o, "refused"),

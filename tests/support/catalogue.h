@@ -23,7 +23,7 @@ struct CatalogueAnswer {
 };
 
 struct CatalogueRow {
-    std::string code, module, intake, answer, bad_body, refused, no_answer;
+    std::string code, module, intake, right, answer, bad_body, refused, no_answer;
     int request = 0, response = 0, record_size = 0, wait_ticks = 0;
     std::vector<CatalogueMember> members;
     std::vector<CatalogueAnswer> module_answers;

@@ -93,6 +93,7 @@ struct SweepCase {
     std::string name;
     CgiRequest request;
     bool one_member = false; // the row's required members valid but one: past the first checks
+    bool no_session = false; // sent without a live session: a code that is not public refuses it
 };
 
 // Texts that a shell, a path or a command line would take for more than a text.
@@ -285,6 +286,17 @@ void add_query_cases(const CatalogueRow &row, std::vector<SweepCase> &cases)
     for (const std::string &key : k_common_keys)
         common += (common.empty() ? "" : ",") + json_quote(key) + ":-1";
     cases.push_back({"query common members", CgiRequest::get(row.code, query_json("{" + common + "}"))});
+    // Cookies that name no live session, however they try.
+    for (const std::string &cookie :
+         {std::string("sessionId=../../../../tmp/@M@"), "sessionId=" + std::string(5000, '7'), std::string("sessionId=;sessionId= ;;="),
+          std::string("sessionId=00000000000000000000000000000000%00@M@; userName=admin"),
+          "userName=" + hostile_texts()[0] + "; sessionId=*"}) {
+        for (CgiRequest unsigned_in : {CgiRequest::get(row.code), post(row, body_of(row))}) {
+            unsigned_in.cookie = cookie;
+            unsigned_in.signed_in = false;
+            cases.push_back({"cookie " + cookie.substr(0, 30) + " " + unsigned_in.method, unsigned_in, false, true});
+        }
+    }
     // The host name goes into redirects and answers: a second header block must not follow.
     for (CgiRequest hosted : {CgiRequest::get(row.code), post(row, body_of(row))}) {
         hosted.host = "@M@\r\n\r\nContent-type: text/plain\r\n\r\n;touch /tmp/@M@";
@@ -695,7 +707,9 @@ private:
         const long took_ms = static_cast<long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
         ++totals_.cases;
-        const std::string fault = run_fault(r);
+        std::string fault = run_fault(r);
+        if (fault.empty() && c.no_session && row.right != "public" && r.out.rfind("Status: 401", 0) != 0)
+            fault = "served without a live session: " + printable(r.out);
         if (!fault.empty())
             totals_.add(row.code, c.name + " (daemon: " + variant.name + "): " + fault);
         if (plan_.verbose)
