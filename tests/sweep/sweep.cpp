@@ -7,8 +7,10 @@
 // The corpus of a code (corpus_of) is built from its row: bodies without content, broken, cut
 // and 10,000 levels deep; the row's own members (and common ones: channel, port, id, count ...)
 // at numbers beyond 32 bits, at negative and huge values, as arrays of 1,000 elements, as 100 KB
-// texts and as texts of shell metacharacters and "../" paths; the same in query strings; multipart
-// uploads with hostile file names, boundaries and shapes. Every text carries a marker unique to
+// texts and as texts of shell metacharacters and "../" paths, texts at the edges of field sizes;
+// the same in query strings; multipart uploads with hostile file names, boundaries and shapes; a
+// Host header carrying a second header block; cookies that name no live session (those cases run
+// without one: a code that is not public must answer 401). Every text carries a marker unique to
 // its case, so that whatever it leads to (a file, a command) can be traced back to the case.
 //
 // Each code is one batch on one worker: its sandbox is put back to a fresh one, then
@@ -28,7 +30,8 @@
 // default the day number, or NVR_SWEEP_ROTATION), and of the inputs that reach the exchange one
 // daemon each instead of all of them: so each run takes another slice and every code some cases.
 // Without --share, everything runs. It prints the codes and cases tried and every finding; its
-// exit status is 1 when there is a finding.
+// exit status is 1 when there is a finding. A run may last 4 of the longest waits (15000 ticks at
+// NVR_TIME_SCALE 1000: 0.6 s each) and 30 s more for a sanitizer build on a loaded machine.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
