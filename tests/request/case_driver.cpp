@@ -146,6 +146,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue.h"
 #include "child_run.h"
 #include "layout_table.h"
 #include "sandbox_kit.h"
@@ -995,82 +996,21 @@ void run_case(const Payloads &payloads, const Case &c)
 
 // ---- generic cases from the catalogue ---------------------------------------------------------------
 
-struct Member {
-    std::string key, type;
-    long long min = INT32_MIN, max = INT32_MAX;
-    bool required = false;
-};
-struct Row {
-    std::string code, module, intake, answer, bad_body, absent_body, refused, no_answer;
-    int request = 0, response = 0;
-    std::vector<Member> members;
-};
-
-std::string json_text(json_object *o, const char *key)
-{
-    json_object *v = nullptr;
-    return json_object_object_get_ex(o, key, &v) ? json_object_get_string(v) : "";
-}
-long long json_number(json_object *o, const char *key, long long fallback)
-{
-    json_object *v = nullptr;
-    return json_object_object_get_ex(o, key, &v) ? json_object_get_int64(v) : fallback;
-}
+using Member = CatalogueMember;
+using Row = CatalogueRow;
 
 std::vector<Row> catalogue()
 {
-    const ChildResult printed = run_child({.program = bin_path("webcgi"), .args = {"--catalogue"}, .env = {"PATH=/usr/bin:/bin"}});
-    if (printed.status != 0)
-        throw CaseError("webcgi --catalogue failed: " + printed.err);
-    std::unique_ptr<json_object, decltype(&json_object_put)> all(json_tokener_parse(printed.out.c_str()), json_object_put);
-    std::vector<Row> rows;
-    for (size_t i = 0; all && i < json_object_array_length(all.get()); ++i) {
-        json_object *o = json_object_array_get_idx(all.get(), i);
-        Row row{json_text(o, "code"), json_text(o, "module"), json_text(o, "intake"), json_text(o, "answer"),
-                json_text(o, "bad_body"), json_text(o, "absentBody"), json_text(o, "refused"), json_text(o, "noAnswer"), static_cast<int>(json_number(o, "request", 0)),
-                static_cast<int>(json_number(o, "response", 0)), {}};
-        json_object *members = nullptr;
-        json_object_object_get_ex(o, "members", &members);
-        for (size_t m = 0; members && m < json_object_array_length(members); ++m) {
-            json_object *member = json_object_array_get_idx(members, m);
-            json_object *required = nullptr;
-            json_object_object_get_ex(member, "required", &required);
-            row.members.push_back({json_text(member, "key"), json_text(member, "type"), json_number(member, "min", INT32_MIN),
-                                   json_number(member, "max", INT32_MAX), json_object_get_boolean(required) != 0});
-        }
-        rows.push_back(row);
+    try {
+        return read_catalogue();
+    } catch (const std::runtime_error &e) {
+        throw CaseError(e.what());
     }
-    return rows;
 }
 
 std::string error_answer(const std::string &form)
 {
     return form == "text" ? kTextError : form == "json" ? kJsonError : "";
-}
-
-std::string valid_value(const Member &m)
-{
-    if (m.type == "int")
-        return std::to_string(std::clamp<long long>(1, m.min, m.max));
-    if (m.type == "double")
-        return std::to_string(std::clamp<long long>(1, m.min, m.max)) + ".5";
-    if (m.type == "text")
-        return "\"a\"";
-    if (m.type == "array")
-        return "[1]";
-    return "{}";
-}
-
-// The JSON body of `row` with its required members (and `extra`, "key": value), leaving out `without`.
-std::string body_of(const Row &row, const std::string &without = "", const std::string &extra = "")
-{
-    std::string body;
-    for (const Member &m : row.members)
-        if (m.required && m.key != without)
-            body += (body.empty() ? "" : ", ") + ("\"" + m.key + "\": " + valid_value(m));
-    if (!extra.empty())
-        body += (body.empty() ? "" : ", ") + extra;
-    return "{" + body + "}";
 }
 
 CgiRequest request_of(const Row &row, const std::string &body)

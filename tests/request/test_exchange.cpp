@@ -4,12 +4,14 @@
 // up), no-wait sends, a callback that ends the wait without an answer, a daemon that is not
 // running, short and empty payloads handed to builders, the shared answer builders, several
 // exchanges in one process, and the wait limit of a request id (counted in poll ticks with a
-// large NVR_TIME_SCALE; times are checked with loose bounds only).
+// large NVR_TIME_SCALE; times are checked with loose bounds only), and the replay script's
+// compact payloads that coresim must refuse.
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "webcgi_run.h"
 
 namespace {
@@ -240,6 +242,23 @@ TEST_F(ExchangeTest, WaitLimitOfTheRequestId)
         EXPECT_GE(t.sleeps, l.ticks - l.ticks / 100);
         EXPECT_LE(t.sleeps, l.ticks + l.ticks / 20 + 20);
         EXPECT_GE(t.us, l.ticks * 40000LL / scale);
+    }
+}
+
+// A replay payload that is not hex parts with whole repeat counts (or that would pass 64 MiB)
+// stops coresim at start, rather than answering with something the script did not say.
+TEST(ReplayScript, MalformedCompactPayloadsStopCoresimAtStart)
+{
+    Sandbox box;
+    for (const char *payload : {"00*", "*4", "0*4", "zz*2", "00*4x", "00+", "+00", "00**2", "00*67108865", "00*-1"}) {
+        SCOPED_TRACE(payload);
+        box.write_file("/var/log/bad.replay", std::string("3433 8433 ") + payload + "\n");
+        const ChildResult r = run_child({.program = bin_path("coresim"),
+                                         .args = {"--root", box.root, "--replay", box.path("/var/log/bad.replay")},
+                                         .env = {"PATH=/usr/bin:/bin"},
+                                         .timeout_ms = 10000});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("bad hex payload"), std::string::npos) << r.err;
     }
 }
 

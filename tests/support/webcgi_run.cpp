@@ -36,6 +36,8 @@ std::string slurp(const std::string &path)
     return s.str();
 }
 
+} // namespace
+
 pid_t start_coresim(const Sandbox &box, const std::vector<std::string> &extra)
 {
     std::string sock = box.path("/var/run/vksocket");
@@ -59,9 +61,7 @@ pid_t start_coresim(const Sandbox &box, const std::vector<std::string> &extra)
     throw std::runtime_error("coresim socket did not appear");
 }
 
-void stop_coresim(pid_t pid) { stop_child(pid); }
-
-} // namespace
+int stop_coresim(pid_t pid) { return stop_child(pid); }
 
 Sandbox::Sandbox() : root(make_sandbox(SandboxProfile::NoFlash)) {}
 
@@ -223,7 +223,8 @@ CgiResult run_webcgi(Sandbox &box, const CgiRequest &request)
     if (const char *ubsan = std::getenv("UBSAN_OPTIONS"))
         env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
 
-    const ChildResult child = run_child({.program = bin_path(request.program), .env = env, .input = request.body});
+    const ChildResult child =
+        run_child({.program = bin_path(request.program), .env = env, .input = request.body, .timeout_ms = request.timeout_ms});
     result.status = child.status;
     result.out = child.out;
     result.err = child.err;

@@ -17,6 +17,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,7 @@ struct CgiRequest {
     std::string program = "webcgi"; // program in build/bin to run
     bool no_content_length = false; // leave CONTENT_LENGTH unset
     bool signed_in = true;          // an administrator's session comes with the cookie
+    int timeout_ms = 120000;        // then webcgi is killed (status 128 + SIGKILL)
     // A JSON POST (sets method, content type and body).
     static CgiRequest post_json(const std::string &code, const std::string &json);
     static CgiRequest get(const std::string &code, const std::string &query = "");
@@ -79,6 +81,12 @@ struct CgiResult {
 };
 
 CgiResult run_webcgi(Sandbox &box, const CgiRequest &request);
+
+// A coresim of the sandbox left running for several requests (say, with Daemon::None in each):
+// `extra` are its options ("--replay", FILE ...). Returns once its socket is there; throws when it
+// does not start. stop_coresim gives its exit status.
+pid_t start_coresim(const Sandbox &box, const std::vector<std::string> &extra);
+int stop_coresim(pid_t pid);
 
 // A session as a sign-in of `name` makes it: administrator (type 0, account 0, every right and
 // channel) unless changed afterwards; created now.

@@ -106,6 +106,42 @@ std::string hex_decode(const std::string &hex, bool &ok)
     return out;
 }
 
+// A replay payload: "-" for none, else parts joined by '+', each hex bytes with an optional
+// repeat count ("ffffff7f*262144" is 1 MiB of 0x7fffffff words).
+constexpr size_t k_replay_payload_limit = 64u << 20;
+
+bool replay_payload(const std::string &text, std::string &out)
+{
+    out.clear();
+    if (text == "-")
+        return true;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find('+', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string part = text.substr(at, end - at);
+        const size_t star = part.find('*');
+        bool ok = true;
+        const std::string bytes = hex_decode(part.substr(0, star), ok);
+        unsigned long times = 1;
+        if (star != std::string::npos) {
+            char *count_end = nullptr;
+            const std::string count = part.substr(star + 1);
+            times = std::strtoul(count.c_str(), &count_end, 10);
+            ok = ok && !count.empty() && *count_end == '\0';
+        }
+        if (!ok || bytes.empty() || (bytes.size() * times) > k_replay_payload_limit - out.size())
+            return false;
+        if (bytes.size() == 1)
+            out.append(times, bytes[0]);
+        else
+            for (unsigned long i = 0; i < times; ++i)
+                out += bytes;
+        at = end + 1;
+    }
+    return true;
+}
+
 bool load_replay(const std::string &file)
 {
     std::ifstream in(file);
@@ -129,10 +165,8 @@ bool load_replay(const std::string &file)
             continue; // accepted without answering
         ReplayAnswer a;
         a.response_id = std::atoi(resp.c_str());
-        if (!payload.empty() && payload != "-") {
-            bool ok = true;
-            a.payload = hex_decode(payload, ok);
-            if (!ok) {
+        if (!payload.empty()) {
+            if (!replay_payload(payload, a.payload)) {
                 std::fprintf(stderr, "coresim: %s:%d: bad hex payload\n", file.c_str(), lineno);
                 return false;
             }

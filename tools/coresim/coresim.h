@@ -17,7 +17,11 @@
 // in registration order after the answering handler, if any.
 //
 // A request with neither is accepted and not answered. `--replay FILE` replaces every family by
-// the script; `--log FILE` appends each message received as "<request id> <payload hex or ->".
+// the script, one answer per line: "<request id> <response id> <payload>" (several lines for one
+// request id are all sent, in order, each time it arrives), "<request id> none" to accept it
+// without answering, '#' to the end of a line a comment. A payload is "-" (none) or parts joined
+// by '+', each hex bytes with an optional repeat count: "01000000+ff*1048576" is the word 1
+// followed by 1 MiB of 0xff (64 MiB at most). `--log FILE` appends each message received as "<request id> <payload hex or ->".
 // `--dump` prints the model of the coresim serving the root (or, when none runs, the model as
 // seeded from the root's database) as JSON.
 #pragma once

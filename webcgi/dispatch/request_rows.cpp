@@ -118,6 +118,15 @@ json_object *row_json(const RequestModule &module, const RequestRow &row)
     put(o, "response", json_object_new_int(row.daemon.response));
     put(o, "recordSize", json_object_new_int(row.daemon.record_size));
     put(o, "waitTicks", json_object_new_int(row.daemon.response != 0 ? request_wait_ticks(row.daemon.request) : 0));
+    // The responses besides the rows' own that the module's codes may receive.
+    json_object *answers = json_object_new_array();
+    for (const ModuleAnswer &a : module.answers) {
+        json_object *answer = json_object_new_object();
+        put(answer, "response", json_object_new_int(a.response_id));
+        put(answer, "recordSize", json_object_new_int(a.record_size));
+        json_object_array_add(answers, answer);
+    }
+    put(o, "moduleAnswers", answers);
     return o;
 }
 
