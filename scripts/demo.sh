@@ -127,6 +127,12 @@ get 6100 | grep -o '{ "portId": 9, [^}]*"directory": "[^"]*"'
 echo "== a motion setting saved for channel 2 (/6012), then the camera's grid (/6098)"
 json_post 6012 '{"camId":2,"enable":1,"sensitivity":6,"triChannels":"1","triAlarms":0,"interval":5,"motionTable":"ffff0000ffff","enableMS":1}'
 json_post 6098 '{"id":2}'
+echo "== channel 3's tamper detection set in the camera (/6137), then read back (/6136)"
+json_post 6137 '{"chnid":3,"type":3,"enable":1,"sensitivity":7}'
+json_post 6136 '{"channel":3}'
+echo "== channel 3's camera OSD text set (/6996), then read back (/6997)"
+json_post 6996 '{"ch":3,"enable_text":1,"text_name":"Gate","textpos":2,"enable_date":1,"datepos":1,"dateformat":1,"fontSize":3}'
+json_post 6997 '{"id":3}'
 echo "== the model as coresim holds it: coresim --root $root --dump > $root/var/log/model.json"
 "$bin/coresim" --root "$root" --dump >"$root/var/log/model.json"
 grep -A4 '"sessions"' "$root/var/log/model.json" | tr -s ' \n' ' '; echo
