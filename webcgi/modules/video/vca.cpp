@@ -110,34 +110,6 @@ void answer_fields(std::span<const RecordField> fields, const void *record)
     kit_answer_json(answer.get());
 }
 
-// The running row's exchange with `request_id` instead of its own (the second request of a
-// code that sends one of two): its answer, request id + 5000, goes to the row's builder.
-int g_other_response = 0;
-int other_response_callback(void *, const uint32_t *header, const void *payload)
-{
-    const RequestRow *row = current_request_row();
-    if (header == nullptr || row == nullptr || static_cast<int>(header[3]) != g_other_response)
-        return 0;
-    return ipc_deliver_answer(row->daemon.record_size, row->builder, header, payload);
-}
-bool exchange(int request_id, const void *payload, int size)
-{
-    const RequestRow *row = current_request_row();
-    if (row != nullptr && request_id == row->daemon.request)
-        return kit_exchange(payload, size);
-    g_other_response = vca_response_of(request_id);
-    cgi_start_ipc(other_response_callback, request_id, size, payload, 0);
-    const bool answered = g_callback_done != 0;
-    if (!answered)
-        kit_answer_no_daemon();
-    cgi_stop_ipc();
-    return answered;
-}
-template <typename T> bool exchange(int request_id, const T &payload)
-{
-    return exchange(request_id, &payload, static_cast<int>(sizeof(T)));
-}
-
 uint64_t copy_mask_of(const char (&copy_chn)[65]) { return get_channel_mask(copy_chn, sizeof copy_chn); }
 
 // ---- the detection rules ----------------------------------------------------------------------------
@@ -235,7 +207,7 @@ int on_get_vca_detection(const char *request)
     const DetectionPair *pair = running_pair(false);
     if (pair == nullptr || !kit_read_json(request, body))
         return 0;
-    exchange(pair->get_requests[variant_of(body)], static_cast<int32_t>(body.int_of("channel")));
+    kit_exchange_request(pair->get_requests[variant_of(body)], static_cast<int32_t>(body.int_of("channel")));
     return 0;
 }
 
@@ -265,7 +237,7 @@ int on_set_vca_detection(const char *request)
         fill_regions(record.get(), *pair->regions, body.array("regionInfo"));
     const uint64_t mask = get_channel_mask(record.get() + pair->copy_chn_offset, 65);
     save_smart_event_actions(pair->events[variant], body.object_member("dialog"), mask);
-    exchange(pair->set_requests[variant], record.get(), static_cast<int>(pair->record_size));
+    kit_exchange_request(pair->set_requests[variant], record.get(), static_cast<int>(pair->record_size));
     return 0;
 }
 

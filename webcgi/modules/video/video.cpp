@@ -698,6 +698,12 @@ constexpr RequestRow k_video_rows[] = {
      .description = "store a camera's counting regions and their actions, the actions copied to channels"},
 };
 
+// Responses besides the rows' own: region exit, the second request of /6132 and /6133 ("type" not 0).
+constexpr ModuleAnswer k_video_answers[] = {
+    {vca_response_of(REQ_REGION_EXIT_GET), sizeof(VcaDetectionRecord), on_get_vca_detection_cb},
+    {vca_response_of(REQ_REGION_EXIT_SET), sizeof(int32_t), on_vca_result_cb},
+};
+
 } // namespace
 
-WEBCGI_MODULE(video, k_video_rows)
+WEBCGI_MODULE_WITH_ANSWERS(video, k_video_rows, k_video_answers)
