@@ -10,7 +10,8 @@
 #   3. the request tests: the native test kit (case driver, sandbox maker, coresim) of the native
 #      build against the armhf webcgi. So the armhf webcgi exchanges its daemon payloads with an
 #      x86-64 coresim, and its answers meet expectations built natively. Every case file runs
-#      (one ctest per handler module, request_cases_*), every case of it or an even sample.
+#      (request_cases_*: one ctest per case file, the generic cases in shards), every case of it
+#      or an even sample.
 # The test kits start every program through the launcher named by NVR_TEST_EMULATOR (made
 # below): webcgi, webcgi-probe and update from build-armhf under qemu, the kit's own programs
 # natively, so that no armhf program is ever handed to the kernel (there is no binfmt).
