@@ -1,8 +1,9 @@
 // Services every handler uses: the one HTTP answer of the process, the generic error answer, the
 // debug log file, shell commands, the requesting user's name, the operation log record filled in
 // for the request, an advisory file lock, the MAC addresses and the cookie and redirect headers.
-// The record itself (records/oplog_record.h) and the bounded text helpers the house uses instead
-// of strcpy/sprintf (records/bounded_text.h) belong to the records layer and come with this header.
+// The record itself (records/oplog_record.h) and the bounded text helpers through which every
+// text reaches a fixed buffer (records/bounded_text.h) belong to the records layer and come with
+// this header.
 #pragma once
 #include <cstddef>
 #include <cstdint>
