@@ -125,6 +125,9 @@
 //                      database as the request without the member
 // A request that reaches the exchange is built from the row: every required member at a value
 // within its range.
+// First: it makes the record headers it includes register their layouts.
+#include "layout_table.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,7 +151,6 @@
 
 #include "catalogue.h"
 #include "child_run.h"
-#include "layout_table.h"
 #include "sandbox_kit.h"
 #include "vkdb/vkdb.h"
 #include "webcgi_run.h"

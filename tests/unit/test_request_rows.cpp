@@ -40,7 +40,7 @@ std::string run_catalogue(const char *extra_env, int *status, const char *option
 
 TEST(RequestRows, ModulesRegisterInTheirOrderAndCodesAreUnique)
 {
-    const std::vector<std::string> order = {"storage", "state",  "video", "camera",  "record", "playback",
+    const std::vector<std::string> order = {"storage", "state",  "video", "camera",  "recording", "playback",
                                             "ptz",     "system", "aging", "network", "alarm"};
     std::vector<std::string> registered;
     for (const RequestModule *module : request_modules())

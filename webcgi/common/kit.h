@@ -33,6 +33,7 @@
 #include "json_answer.h"
 #include "json_read.h"
 #include "records/oplog_record.h"
+#include "records/record_decl.h"
 #include "request_row.h"
 #include "vkdb/vkdb.h"
 
@@ -73,20 +74,9 @@ void kit_answer_no_daemon();
 
 // ---- records as JSON -------------------------------------------------------------------------------
 
-// How one field of a packed record reads and writes as a JSON member.
-enum class FieldType : uint8_t {
-    I32,    // signed 32-bit integer
-    I64,    // signed 64-bit integer
-    U8,     // unsigned byte
-    Text,   // NUL-terminated text in `size` bytes (at most size - 1 characters stored)
-    Double, // 64-bit floating point
-};
-struct RecordField {
-    const char *key;
-    FieldType type;
-    uint32_t offset;
-    uint32_t size = 0; // Text only
-};
+// How a field of a packed record reads and writes as a JSON member: RecordField (records/record_decl.h).
+// Records declared with NVR_RECORD give their list as record_fields<Record>(); the FIELD_* macros
+// name fields of a hand-written struct.
 #define FIELD_I32(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::I32, offsetof(TYPE, MEMBER), 0}
 #define FIELD_I64(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::I64, offsetof(TYPE, MEMBER), 0}
 #define FIELD_U8(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::U8, offsetof(TYPE, MEMBER), 0}
@@ -152,6 +142,64 @@ constexpr std::array<MemberSpec, (member_list_size<Lists> + ...)> join_members(c
             members[next++] = member;
     };
     (append(lists), ...);
+    return members;
+}
+
+// The request members of a declared record (NVR_RECORD): one per keyed field that requests take,
+// in declaration order, with the field's range and whether it is required; after the `extra`
+// members the request takes besides.
+namespace kit_detail {
+constexpr MemberSpec member_of_declared(const RecordField &field)
+{
+    const MemberType type = field.type == FieldType::Text     ? MemberType::Text
+                            : field.type == FieldType::Double ? MemberType::Double
+                                                              : MemberType::Int;
+    return {field.key, type, field.member.min, field.member.max, field.member.required};
+}
+template <typename Record> constexpr size_t taken_count()
+{
+    size_t n = 0;
+    for (const RecordField &field : record_layout<Record>::json_fields)
+        n += field.member.taken;
+    return n;
+}
+} // namespace kit_detail
+
+template <typename Record, typename... Extra>
+constexpr auto record_members(const Extra &...extra)
+{
+    constexpr size_t taken = kit_detail::taken_count<Record>();
+    std::array<MemberSpec, taken> own{};
+    size_t next = 0;
+    for (const RecordField &field : record_layout<Record>::json_fields)
+        if (field.member.taken)
+            own[next++] = kit_detail::member_of_declared(field);
+    if constexpr (sizeof...(Extra) == 0)
+        return own;
+    else
+        return join_members(extra..., own);
+}
+
+// A member list with the members named in `keys` only (a code that takes part of a record).
+template <size_t K, size_t N>
+constexpr std::array<MemberSpec, K> only_members(const std::array<MemberSpec, N> &members, const char *const (&keys)[K])
+{
+    std::array<MemberSpec, K> out{};
+    for (size_t k = 0; k < K; ++k)
+        for (const MemberSpec &member : members)
+            if (same_code_text(member.key, keys[k]))
+                out[k] = member;
+    return out;
+}
+
+// A member list with one member's range and requirement replaced (a code that takes a field
+// within another range than the record's own, or requires it).
+template <size_t N>
+constexpr std::array<MemberSpec, N> override_member(std::array<MemberSpec, N> members, MemberSpec replacement)
+{
+    for (MemberSpec &member : members)
+        if (same_code_text(member.key, replacement.key))
+            member = replacement;
     return members;
 }
 

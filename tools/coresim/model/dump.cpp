@@ -190,6 +190,7 @@ std::string model_json(const RecorderModel &model)
                             {"duration", num(t.duration)}, {"percent", num(t.percent(now))}, {"running", flag(t.running(now))}});
          })},
     });
+    dump_model_parts(model, root);
     std::string out = json_object_to_json_string_ext(root, JSON_C_TO_STRING_PRETTY | JSON_C_TO_STRING_SPACED |
                                                                JSON_C_TO_STRING_NOSLASHESCAPE);
     json_object_put(root);

@@ -179,6 +179,7 @@ void seed_model(RecorderModel &model, long time_scale)
         model.alarms.inputs.push_back(AlarmPort{i, false});
     for (int i = 0; i < ALARM_OUTPUTS; ++i)
         model.alarms.outputs.push_back(AlarmPort{i, false});
+    seed_model_parts(model);
 }
 
 void reload_channel_motion(RecorderModel &model, int channel)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "oplog_record.h"
+#include "parts.h"
 #include "storage/storage_records.h"
 #include "system/user_records.h"
 #include "vca_model.h"
@@ -202,7 +203,18 @@ struct RecorderModel {
     AlarmArea alarms;
     TaskArea tasks;
     AlarmInRecord alarm_in_settings[RECORDER_ALARM_INPUTS]{}; // the daemon's copies, reloaded on 1404 and 1415
+    ModelParts parts; // the families' own parts (parts.h)
 };
+
+// A family's own part of the model (declared with CORESIM_MODEL_PART in the family's file).
+template <typename Part> Part &model_part(RecorderModel &model)
+{
+    return *static_cast<Part *>(model.parts.at(static_cast<size_t>(model_part_index<Part>)).get());
+}
+template <typename Part> const Part &model_part(const RecorderModel &model)
+{
+    return *static_cast<const Part *>(model.parts.at(static_cast<size_t>(model_part_index<Part>)).get());
+}
 
 constexpr int MODEL_CHANNELS = EVENT_CHANNELS;
 

@@ -2,4 +2,4 @@
 // live beside this file; this module has no handlers yet.
 #include "request_row.h"
 
-WEBCGI_EMPTY_MODULE(record)
+WEBCGI_EMPTY_MODULE(recording)
