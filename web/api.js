@@ -177,7 +177,8 @@ function showCode(c) {
   fact(facts, 'Module', c.module);
   fact(facts, 'Right', c.description.split('\n')[0].replace(/^Right: /, ''));
   fact(facts, 'Intake', c.intake + (c.bodyDescription ? `: ${c.bodyDescription}` : ''));
-  fact(facts, 'Answer', (c.responses['200'] || c.responses['302'] || {}).description || c.answer);
+  const answer = (c.responses['200'] || c.responses['302'] || {}).description || c.answer;
+  fact(facts, 'Answer', answer.replace(/^The answer: /, ''));
   fact(facts, 'Handler', c.handler);
 
   const notes = $('code-notes');
@@ -205,14 +206,13 @@ function showCode(c) {
   $('upload').hidden = !upload;
   $('file').value = '';
   $('upload-query').value = '';
-  $('body').hidden = upload;
-  $('body-label').hidden = upload;
+  $('body').hidden = upload || c.intake === 'none';
+  $('body-label').hidden = upload || c.intake === 'none';
   $('optional-label').hidden = !c.members.some((m) => !m.required);
   $('optional-members').checked = false;
   $('method').value = 'POST';
   $('method').disabled = upload;
   $('body').value = initialText(c);
-  $('body').disabled = c.intake === 'none';
   $('response').hidden = true;
   describeRequest();
 }

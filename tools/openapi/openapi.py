@@ -188,16 +188,22 @@ ANSWER_WORDS = {
 }
 
 
+def failures_of(row):
+    """(what went wrong, the error answer form) for each failure the row can meet."""
+    intake = row["intake"]
+    failures = []
+    if intake == "json":  # only a JSON body can be absent or fail to parse
+        failures += [("a body that is absent", row["absentBody"]), ("a body that does not parse", row["bad_body"])]
+    if intake != "none":  # a code that reads nothing checks nothing
+        failures.append(("a request that the checks refuse", row["refused"]))
+    if row["request"] != 0 and row["response"] != 0:  # only an awaited daemon answer can be missing
+        failures.append(("no answer of the core daemon in time", row["noAnswer"]))
+    return failures
+
+
 def responses(row):
     answer = row["answer"]
-    errors = [("a body that is absent", row["absentBody"]),
-              ("a body that does not parse", row["bad_body"]),
-              ("a request that the checks refuse", row["refused"]),
-              ("no answer of the core daemon in time", row["noAnswer"])]
-    if row["intake"] != "json":
-        errors = errors[2:]
-    if row["request"] == 0 or row["response"] == 0:
-        errors = [e for e in errors if e[0] != "no answer of the core daemon in time"]
+    errors = failures_of(row)
 
     ok = {"description": f"The answer: {ANSWER_WORDS.get(answer, answer)}.", "content": {}}
     result = {}
