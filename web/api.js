@@ -12,6 +12,7 @@ const UPLOAD_INTAKES = ['upload', 'upload-temp', 'upload-raw', 'upload-stream'];
 
 const $ = (id) => document.getElementById(id);
 let codes = [];     // one entry per request code, in the document's order
+const byCode = new Map();
 let current = null; // the code shown
 
 function element(tag, text, className) {
@@ -28,6 +29,7 @@ function codeOf(path, item) {
   const get = item.get || {};
   const json = post.requestBody && post.requestBody.content && post.requestBody.content['application/json'];
   const schema = (json && json.schema) || {};
+  const examples = (json && json.examples) || {};
   const required = new Set(schema.required || []);
   const members = schema.type === 'object'
     ? Object.entries(schema.properties || {}).map(([key, s]) => ({ key, schema: s, required: required.has(key) }))
@@ -46,6 +48,7 @@ function codeOf(path, item) {
     bodyDescription: (post.requestBody && post.requestBody.description) || '',
     responses: post.responses || {},
     members,
+    examples,
   };
 }
 
@@ -59,7 +62,11 @@ async function loadDocument() {
   if (!answer.ok) throw new Error(`openapi.json answered ${answer.status}`);
   const doc = await answer.json();
   codes = Object.entries(doc.paths || {}).map(([path, item]) => codeOf(path, item));
-  for (const c of codes) c.text = searchText(c);
+  byCode.clear();
+  for (const c of codes) {
+    c.text = searchText(c);
+    byCode.set(c.code, c);
+  }
   const modules = (doc.tags || []).map((t) => t.name);
   for (const c of codes) if (!modules.includes(c.module)) modules.push(c.module);
 
@@ -92,7 +99,7 @@ async function loadDocument() {
     list.append(details);
   }
   filterCodes();
-  const wanted = codes.find((c) => c.code === decodeURIComponent(location.hash.slice(1)));
+  const wanted = byCode.get(decodeURIComponent(location.hash.slice(1)));
   if (wanted) showCode(wanted);
 }
 
@@ -102,7 +109,7 @@ function filterCodes() {
   for (const details of document.querySelectorAll('details.module')) {
     let inModule = 0;
     for (const li of details.querySelectorAll('li')) {
-      const c = codes.find((x) => x.code === li.dataset.code);
+      const c = byCode.get(li.dataset.code);
       const match = words.every((w) => c.text.includes(w));
       li.hidden = !match;
       if (match) inModule++;
@@ -128,28 +135,12 @@ function rangeText(schema) {
   return '';
 }
 
-function exampleValue(schema) {
-  switch (schema.type) {
-    case 'integer':
-    case 'number': {
-      const low = schema.minimum ?? -Infinity, high = schema.maximum ?? Infinity;
-      return low <= 0 && 0 <= high ? 0 : low;
-    }
-    case 'string': return '';
-    case 'array': return [];
-    case 'object': return {};
-    default: return null;
-  }
-}
-
-// The request text the form starts with: the members as a JSON document (the required ones, or
-// all of them), a number, or nothing.
+// The request text the form starts with: the document's example of the JSON members (the
+// required ones, or every one), a number, or nothing.
 function initialText(c) {
   if (c.intake === 'json') {
-    const all = $('optional-members').checked;
-    const body = {};
-    for (const m of c.members) if (all || m.required) body[m.key] = exampleValue(m.schema);
-    return JSON.stringify(body, null, 2);
+    const example = c.examples[$('optional-members').checked ? 'every' : 'required'];
+    return JSON.stringify(example ? example.value : {}, null, 2);
   }
   if (c.intake === 'number') return '0';
   return '';
@@ -441,7 +432,7 @@ $('reset-body').addEventListener('click', () => {
   describeRequest();
 });
 window.addEventListener('hashchange', () => {
-  const c = codes.find((x) => x.code === decodeURIComponent(location.hash.slice(1)));
+  const c = byCode.get(decodeURIComponent(location.hash.slice(1)));
   if (c && c !== current) showCode(c);
 });
 if (typeof window.md5 !== 'function')

@@ -119,6 +119,9 @@ const checks = [
     assert.ok(zoneOk.content['text/plain'], 'the refusal answers the text CGI ERROR');
     assert.match(zoneOk.description, /On a body that does not parse or no answer of the core daemon in time: the JSON-typed/);
     assert.equal(operationOf(doc, '/3101', 'get')['x-query-example'], '{%22chnid%22:0,%22name%22:%22%22,%22ratio%22:0}');
+    const examples = operationOf(doc, '/3101', 'post').requestBody.content['application/json'].examples;
+    assert.deepEqual(examples.required.value, { chnid: 0, name: '', ratio: 0 });
+    assert.deepEqual(examples.every.value, { chnid: 0, name: '', ratio: 0, gain: 0, points: [], extra: {}, level: 0 });
 
     assert.deepEqual(operationOf(doc, '/3102', 'post').requestBody.content['application/json'].schema, { type: 'integer' });
     assert.ok(operationOf(doc, '/3103', 'post').requestBody.content['application/x-www-form-urlencoded']);

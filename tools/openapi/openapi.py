@@ -58,6 +58,9 @@ def error_text(form):
     return "the text CGI ERROR"
 
 
+MEMBER_TYPES = {"text": "string", "array": "array", "object": "object"}
+
+
 def member_schema(member):
     kind = member["type"]
     if kind in ("int", "double"):
@@ -71,7 +74,9 @@ def member_schema(member):
         if high != INT32_MAX or kind == "int":
             schema["maximum"] = high
         return schema
-    return {"type": {"text": "string", "array": "array", "object": "object"}.get(kind, kind)}
+    if kind in MEMBER_TYPES:
+        return {"type": MEMBER_TYPES[kind]}
+    return {"description": f"a member of the kind {kind}"}  # a kind this tool does not know yet
 
 
 def member_example(member):
@@ -90,8 +95,8 @@ def json_body_schema(members):
     return schema
 
 
-def json_example(members):
-    return {m["key"]: member_example(m) for m in members if m["required"]}
+def json_example(members, every_member=False):
+    return {m["key"]: member_example(m) for m in members if every_member or m["required"]}
 
 
 def query_of(text):
@@ -112,15 +117,20 @@ UPLOAD_INTAKES = {
 
 
 def post_body(row):
-    """The POST requestBody of a row, or None when the body is not read; and its description."""
+    """The POST requestBody of a row, or None when the body is not read."""
     intake = row["intake"]
     if intake == "json":
         return {
             "required": True,
             "description": f"A JSON document, at most {BODY_LIMIT} characters; the members below "
                            "are what the code reads of it.",
-            "content": {"application/json": {"schema": json_body_schema(row["members"]),
-                                             "example": json_example(row["members"])}},
+            "content": {"application/json": {
+                "schema": json_body_schema(row["members"]),
+                "examples": {
+                    "required": {"summary": "the required members",
+                                 "value": json_example(row["members"])},
+                    "every": {"summary": "every member", "value": json_example(row["members"], True)},
+                }}},
         }
     if intake == "number":
         return {
@@ -175,7 +185,9 @@ def answer_content(form):
     if form == "file":
         return "application/octet-stream", {"schema": {"type": "string",
                                                        "contentMediaType": "application/octet-stream"}}
-    return "text/plain", {"schema": {"type": "string"}}
+    if form == "text":
+        return "text/plain", {"schema": {"type": "string"}}
+    return "*/*", {"schema": {}}  # an answer form this tool does not know yet
 
 
 ANSWER_WORDS = {
