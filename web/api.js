@@ -259,9 +259,9 @@ function describeRequest() {
     note.textContent = lines.join('\n');
     return;
   }
-  note.textContent = c.intake === 'text'
-    ? 'Sent as a POST body of type application/x-www-form-urlencoded, as typed.'
-    : 'Sent as a POST body of type application/json, as typed.';
+  if (c.intake === 'none') note.textContent = 'Sent as a POST without a body (the code reads none).';
+  else if (c.intake === 'text') note.textContent = 'Sent as a POST body of type application/x-www-form-urlencoded, as typed.';
+  else note.textContent = 'Sent as a POST body of type application/json, as typed.';
 }
 
 function requestOf(c) {

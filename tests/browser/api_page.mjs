@@ -2,7 +2,8 @@
 // webcgi, coresim in recorder mode, lighttpd with the demo's configuration): the page and its
 // document come with their content types, the sign-in sends the password's MD5 digest and keeps
 // neither, the disk list shows the recorder model's disks, a motion setting saved is read back,
-// and after signing out a request is refused. A screenshot is left in the artifacts folder.
+// and after signing out a request is refused. Screenshots of the disk list and of the refusal are
+// left in the artifacts folder.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -16,6 +17,14 @@ async function openCode(code) {
   await page.fill('#search', code.slice(1));
   await page.click(`#modules button[data-code="${code}"]`);
   await page.waitForSelector(`#code-name:text-is("${code}")`);
+}
+
+async function screenshot(opts, name) {
+  fs.mkdirSync(opts.artifacts, { recursive: true });
+  const file = path.join(opts.artifacts, name);
+  await page.screenshot({ path: file });
+  assert.ok(fs.statSync(file).size > 10000, `${file} is nearly empty`);
+  console.log(`screenshot: ${file}`);
 }
 
 async function send() {
@@ -61,7 +70,7 @@ await main([
     assert.ok(session && session.httpOnly, 'no HttpOnly session cookie');
   }],
 
-  ['the storage module\'s disk list shows the disks of the recorder model', async ({ dump }) => {
+  ['the storage module\'s disk list shows the disks of the recorder model', async ({ dump }, opts) => {
     await page.fill('#search', '');
     await page.click('details[data-module="storage"] > summary');
     await page.click('details[data-module="storage"] button[data-code="/6100"]');
@@ -75,6 +84,7 @@ await main([
     for (const disk of disks)
       assert.ok(answer.HDD.some((d) => d.portId === disk.port && d.vendorName === disk.vendor),
         `disk ${disk.port} (${disk.vendor}) is not in the page's answer`);
+    await screenshot(opts, 'api-page.png');
   }],
 
   ['a motion setting saved through the page is read back', async () => {
@@ -97,7 +107,7 @@ await main([
       assert.equal(motion[key], setting[key], key);
   }],
 
-  ['after signing out a request is refused and the page says why', async () => {
+  ['after signing out a request is refused and the page says why', async (_, opts) => {
     await page.click('#sign-out-button');
     await page.waitForSelector('#session:has-text("Signed out")');
     await openCode('/6100');
@@ -105,18 +115,11 @@ await main([
     assert.match(status, /^401 /);
     assert.equal(body, '(empty body)');
     await page.waitForSelector('#session:has-text("Not signed in: /6100 answered 401")');
+    await screenshot(opts, 'api-page-signed-out.png');
   }],
 
   ['every request the page made went to the recorder itself', async ({ base }) => {
     const elsewhere = requests.map((r) => r.url()).filter((u) => !u.startsWith(`${base}/`));
     assert.deepEqual(elsewhere, []);
-  }],
-
-  ['a screenshot is left as the test artifact', async (_, opts) => {
-    fs.mkdirSync(opts.artifacts, { recursive: true });
-    const file = path.join(opts.artifacts, 'api-page.png');
-    await page.screenshot({ path: file, fullPage: false });
-    assert.ok(fs.statSync(file).size > 10000);
-    console.log(`screenshot: ${file}`);
   }],
 ]);
