@@ -20,7 +20,7 @@ for path in "$root" "$webcgi" "$page"; do
     *) die "'$path' is not an absolute path" ;;
   esac
   case "$path" in
-    *'"'* | *'\'* | *$'\n'* | *'$'*) die "'$path' holds a character the configuration cannot quote" ;;
+    *'"'* | *'\'* | *$'\n'*) die "'$path' holds a character the configuration cannot quote" ;;
   esac
 done
 

@@ -54,8 +54,9 @@ export function tools(opts) {
   const page = path.join(opts.build, 'api-page');
   for (const file of ['index.html', 'api.js', 'api.css', 'md5.min.js', 'openapi.json'])
     if (!fs.existsSync(path.join(page, file))) throw new Error(`${page}/${file} is missing: build the target api-page`);
-  if (!fs.readFileSync(path.join(page, 'md5.min.js'), 'utf8').includes('md5'))
-    throw new Error('the page was built without js-md5: build again after scripts/deps.sh');
+  const standIn = fs.readFileSync(path.join(opts.source, 'web', 'md5-missing.js'), 'utf8');
+  if (fs.readFileSync(path.join(page, 'md5.min.js'), 'utf8') === standIn)
+    throw new Error('the page was built before js-md5 was installed: build again');
   return { chromium, lighttpd, playwright, page };
 }
 
