@@ -273,11 +273,11 @@ Outgoing framed(int id, const std::string &payload)
 Outgoing framed(const ReplayAnswer &a)
 {
     Outgoing o = framed(a.response_id, a.payload);
-    uint32_t *words = reinterpret_cast<uint32_t *>(o.bytes.data());
+    auto set_word = [&](int word, uint32_t value) { std::memcpy(o.bytes.data() + 4 * word, &value, sizeof value); };
     if (a.magic)
-        words[VKSOCK_WORD_MAGIC] = *a.magic;
+        set_word(VKSOCK_WORD_MAGIC, *a.magic);
     if (a.length)
-        words[VKSOCK_WORD_LENGTH] = *a.length;
+        set_word(VKSOCK_WORD_LENGTH, *a.length);
     if (a.cut < o.bytes.size()) {
         o.bytes.resize(a.cut);
         o.stall_after = true;

@@ -23,7 +23,8 @@
 // No call of the client side waits longer than it is allowed to, whatever the daemon does:
 // connecting never waits (a daemon whose queue of connections is full refuses at once); a send
 // ends by the send deadline (vk_sock_set_send_deadline), and one that could not hand over its whole
-// message drops the connection, which may hold a part of it (the next send connects again);
+// message drops the connection, which may hold a part of it (in caller-receives mode the next send
+// connects again);
 // vk_sock_receive returns by its timeout, keeping the bytes of a message that has only partly
 // arrived for the next call, and hands the callback only whole messages. So a daemon that stops in
 // the middle of a message, drips it byte by byte, or sends a flood of other messages cannot hold
