@@ -14,7 +14,7 @@
 //           }) != 0)
 //           return 0;
 //       kit_notice(3435, DiskSettingsPayload{...});
-//       kit_log({.sub_type = 216, .parameter = 900, .channel = port});
+//       kit_log({.sub_type = LOG_SUB_SETTINGS, .parameter = LOG_PARAM_DISK_SETTINGS, .channel = port});
 //       kit_answer_ok();
 //       return 0;
 //   }
@@ -221,7 +221,8 @@ template <typename T> void kit_notice(int request_id, const T &payload)
 }
 inline void kit_notice(int request_id) { cgi_send_notice(request_id, nullptr, 0); }
 
-// An operation log record (request 3485; with a channel mask, 3509).
+// An operation log record (request 3485; with a channel mask, 3509). Sub types and parameters are
+// named once: the shared ones in records/oplog_record.h, a module's own in its *_records.h.
 struct OplogEntry {
     int64_t sub_type = 0;
     int parameter = 0;
