@@ -1,6 +1,7 @@
 // The handler kit (see kit.h).
 #include "kit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/lib/vkfs_log.h"
@@ -205,7 +206,7 @@ int record_from_json(std::span<const RecordField> fields, json_object *request, 
         switch (f.type) {
         case FieldType::I32: {
             int32_t v;
-            if (json_read_int(request, f.key, &v) != JsonMember::Valid)
+            if (json_read_int(request, f.key, &v, f.member.min, f.member.max) != JsonMember::Valid)
                 continue;
             std::memcpy(base + f.offset, &v, sizeof v);
             break;
@@ -219,7 +220,8 @@ int record_from_json(std::span<const RecordField> fields, json_object *request, 
         }
         case FieldType::U8: {
             int32_t v;
-            if (json_read_int(request, f.key, &v, 0, UINT8_MAX) != JsonMember::Valid)
+            if (json_read_int(request, f.key, &v, std::max<int32_t>(f.member.min, 0),
+                              std::min<int32_t>(f.member.max, UINT8_MAX)) != JsonMember::Valid)
                 continue;
             base[f.offset] = static_cast<char>(v);
             break;

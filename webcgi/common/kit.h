@@ -85,7 +85,8 @@ void kit_answer_no_daemon();
 
 // Adds every field to `object`, in the list's order.
 void record_to_json(std::span<const RecordField> fields, const void *record, json_object *object);
-// Stores the members present (and valid for their type) into the record; returns how many.
+// Stores the members present (and valid for their type, and within the range a declared field
+// states) into the record; returns how many.
 int record_from_json(std::span<const RecordField> fields, json_object *request, void *record);
 const RecordField *find_field(std::span<const RecordField> fields, std::string_view key);
 
