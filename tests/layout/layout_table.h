@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "layout_fields.h"
+#include "modules/camera/camera_records.h"
 #include "modules/storage/storage_records.h"
 #include "modules/system/user_records.h"
 #include "modules/video/anpr_records.h"
