@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <json-c/json.h>
 #include <poll.h>
 #include <string>
@@ -149,6 +150,9 @@ TEST(CoresimModel, AnswersEveryAwaitedRequestOfEveryRowWithWholeRecords)
     // Answers that are one fixed record with a head of its own rather than an array of the row's
     // records: the quota answer is its enable and count words and 64 quota entries of 20 bytes.
     const std::map<std::string, size_t> single_records = {{"/6208", 1288}};
+    // Lists that hold nothing on a fresh recorder: no channel has a camera, and the hostile
+    // protocol finds none.
+    const std::set<std::string> may_be_empty = {"/2001", "/2006", "/2007"};
     int awaited = 0;
     for (size_t i = 0; i < json_object_array_length(catalogue.root); ++i) {
         json_object *row = json_object_array_get_idx(catalogue.root, i);
@@ -168,7 +172,9 @@ TEST(CoresimModel, AnswersEveryAwaitedRequestOfEveryRowWithWholeRecords)
             if (single != single_records.end()) {
                 EXPECT_EQ(size, single->second);
             } else {
-                EXPECT_GT(size, 0u);
+                if (!may_be_empty.count(text_of(row, "code"))) {
+                    EXPECT_GT(size, 0u);
+                }
                 EXPECT_EQ(size % static_cast<size_t>(record_size), 0u) << size;
             }
         }
@@ -326,6 +332,78 @@ TEST(CoresimModel, CamerasKeepTheirOsdMasksAndCountingRegionsBetweenPages)
     ASSERT_NE(model.root, nullptr);
     EXPECT_EQ(text_of(json_object_array_get_idx(member(model.root, "channels"), 4), "osdTitle"), "Yard");
     EXPECT_EQ(text_of(json_object_array_get_idx(member(model.root, "channels"), 6), "osdTitle"), "CH7");
+}
+
+// A camera added through the page is the daemon's at once: listed with its state, its streams and
+// settings kept between pages, its network changed through a batch, and gone once deleted.
+TEST(CoresimModel, CamerasAddedThroughThePagesAreWhatTheOtherPagesRead)
+{
+    Sandbox box;
+    RunningCoresim coresim(box, 1);
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/2004", R"({"id": 6, "name": "Gate", "enable": 1,
+        "ipAddr": "192.168.1.65", "managePort": 80, "camProtocol": 0, "transmitProtocol": 0, "userName": "admin",
+        "password": "cam12345"})")).out,
+              kTextHeader + "OK");
+    const std::string list = coresim.page(CgiRequest::get("/2001", "")).out;
+    EXPECT_NE(list.find(R"({ "id": 6, "enable": 1, "name": "Gate", "ipAddr": "192.168.1.65", "managePort": 80, )"
+                        R"("camProtocol": 0, "vendor": "Acme", )"),
+              std::string::npos)
+        << list;
+    EXPECT_NE(list.find(R"("state": 1, )"), std::string::npos) << list;
+
+    // Streams: what the camera can do is taken; an unlisted resolution and a rate beyond the camera's
+    // limits are not.
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/2010", R"({"id": 6, "mainFramerate": 20, "mainBitrate": 2048,
+        "subEnable": 1, "audioEnable": 0, "mainResWidth": 1920, "mainResHeight": 1080, "IframeInterval": 40,
+        "subResWidth": 999, "subResHeight": 999, "subFramerate": 99, "subBitrate": 256})")).out,
+              kJsonHeader + R"({ "res": "0000001000000000000000000000000000000000000000000000000000000000" })");
+    const std::string streams = coresim.page(CgiRequest::post_json("/2009", R"({"chnid": 6})")).out;
+    EXPECT_NE(streams.find(R"("main": { "curRes": 1, )"), std::string::npos) << streams;
+    EXPECT_NE(streams.find(R"("framerate": 20, "bitrate": 2048, "iframeinterval": 40, )"), std::string::npos) << streams;
+    EXPECT_NE(streams.find(R"("sub": { "curRes": 1, )"), std::string::npos) << streams;
+    EXPECT_NE(streams.find(R"("framerate": 15, "bitrate": 256, )"), std::string::npos) << streams;
+    // A channel without a camera takes nothing.
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/2030", R"({"chans": [1, 0, 0, 0, 0, 0, 1], "mainFramerate": 10})")).out,
+              kJsonHeader + R"({ "res": "0000001000000000000000000000000000000000000000000000000000000000" })");
+
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/2061", R"({"chnid": 6, "enable": 1, "framerate": 5, "bitrate": 300,
+        "iframeinterval": 10})")).out,
+              kJsonHeader + R"({ "res": 0 })");
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/2060", R"({"chnid": 6})")).out,
+              kJsonHeader + R"({ "chnid": 6, "enable": 1, "framerate": 5, "bitrate": 300, "iframeinterval": 10 })");
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/2024", R"({"id": 6, "pagename": "image", "httpname": "isp",
+        "key": "brightness", "value": "60"})")).out,
+              kTextHeader + "OK");
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/2023", R"({"id": 6, "pagename": "image", "httpname": "isp",
+        "key": "brightness"})")).out,
+              kJsonHeader + R"({ "id": 6, "pagename": "image", "httpname": "isp", "key": "brightness", "value": "60" })");
+
+    // A batch moves the camera; the results name it, and the search finds it at its new address.
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/2032", R"({"cnt": 2, "oIPCAddr": [{"macAddr": "02:4b:7d:10:00:65",
+        "oldIpcAddr": "192.168.1.65", "newIpcAddr": "192.168.1.85", "netmask": "255.255.255.0", "gateway": "192.168.1.1",
+        "primaryDNS": "192.168.1.1", "port": 80, "username": "admin", "password": "cam12345", "protocol": 0},
+        {"macAddr": "02:4B:7D:10:00:99", "oldIpcAddr": "192.168.1.99"}]})")).out,
+              kTextHeader + "OK");
+    EXPECT_EQ(coresim.page(CgiRequest::get("/2033", "")).out,
+              kJsonHeader + R"({ "IPC": [ { "mac": "02:4b:7d:10:00:65", "result": 0 }, )"
+                            R"({ "mac": "02:4B:7D:10:00:99", "result": 1 } ] })");
+    EXPECT_NE(coresim.page(CgiRequest::post_json("/2006", R"({"protocol": 0})")).out.find(R"("ipAddr": "192.168.1.85")"),
+              std::string::npos);
+    // The channel still points at the old address: the camera is offline until the page edits it.
+    EXPECT_NE(coresim.page(CgiRequest::get("/2001", "")).out.find(R"("state": 0, )"), std::string::npos);
+
+    JsonDoc model(dump(box));
+    ASSERT_NE(model.root, nullptr);
+    json_object *camera = json_object_array_get_idx(member(model.root, "cameras"), 0);
+    EXPECT_EQ(int_of(camera, "channel"), 6);
+    EXPECT_EQ(text_of(camera, "address"), "192.168.1.65");
+    EXPECT_EQ(int_of(member(camera, "main"), "width"), 1920);
+    EXPECT_EQ(text_of(json_object_array_get_idx(member(model.root, "channels"), 6), "camera"), "192.168.1.65");
+    EXPECT_EQ(std::string(json_object_to_json_string(model.root)).find("cam12345"), std::string::npos)
+        << "the dump shows a camera's password";
+
+    EXPECT_EQ(coresim.page(CgiRequest::post_json("/2005", R"({"chnid": 6})")).out, kTextHeader + "OK");
+    EXPECT_EQ(coresim.page(CgiRequest::get("/2001", "")).out, kJsonHeader + R"({ "IPC": [ ], "maxIPCNums": 32 })");
 }
 
 // ---- the clock -------------------------------------------------------------------------------------
