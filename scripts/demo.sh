@@ -133,6 +133,10 @@ json_post 6136 '{"channel":3}'
 echo "== channel 3's camera OSD text set (/6996), then read back (/6997)"
 json_post 6996 '{"ch":3,"enable_text":1,"text_name":"Gate","textpos":2,"enable_date":1,"datepos":1,"dateformat":1,"fontSize":3}'
 json_post 6997 '{"id":3}'
+echo "== the simulated network searched for ONVIF cameras (/2006), one added on channel 1 (/2004), then the camera list (/2001)"
+json_post 2006 '{"protocol":0}' | grep -o '"ipAddr": "[^"]*"' | tr '\n' ' '; echo
+json_post 2004 '{"id":1,"name":"Front door","enable":1,"ipAddr":"192.168.1.64","managePort":80,"camProtocol":0,"transmitProtocol":0,"userName":"admin","password":"cam12345"}'
+get 2001 | grep -o '{ "id": 1, [^}]*"state": [0-9]*'
 echo "== the model as coresim holds it: coresim --root $root --dump > $root/var/log/model.json"
 "$bin/coresim" --root "$root" --dump >"$root/var/log/model.json"
 grep -A4 '"sessions"' "$root/var/log/model.json" | tr -s ' \n' ' '; echo
