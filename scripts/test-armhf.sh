@@ -28,7 +28,8 @@
 #   NVR_NATIVE_BUILD         native build folder whose test kit is used (default build/, made
 #                            here when missing, as scripts/test.sh makes it)
 #   NVR_ARMHF_REQUEST_BUDGET C++ request tests to run at most, about (default 200; 0: all)
-#   NVR_ARMHF_CASE_STRIDE    every Nth case of each case file and generic set (default 1: all)
+#   NVR_ARMHF_CASE_STRIDE    one case in N of each case file and of each code's generic cases,
+#                            at least one of every code, turning daily (default 1: all)
 #   NVR_ARMHF_UPDATE_BUDGET  update tests to run at most, about (default 100; 0: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -4,8 +4,11 @@
 //   request_cases --cases FILE.cases --generic MODULE [gtest options]
 //
 // registers one GoogleTest per case (suite = the file's name, test = the case's name) and one per
-// generic case of the module's rows (suite generic_MODULE). NVR_CASE_STRIDE=N registers every Nth
-// case of each suite only (an even sample, for runs under an emulator; scripts/test-armhf.sh). All cases of one run share one sandbox
+// generic case of the module's rows (suite generic_MODULE). NVR_CASE_STRIDE=N registers one case in
+// N only, an even sample for runs under an emulator or a sanitizer (scripts/test-armhf.sh): one in N
+// of each case file, and one in N of each code's generic cases with at least one of every code;
+// which one of each N turns with NVR_CASE_ROTATION (by default the day number), so that
+// successive runs cover them all. All cases of one run share one sandbox
 // (without the emulated flash), put back to its fresh state before every case; every request gets
 // its own coresim (its replay script is the request's own).
 //
@@ -1176,24 +1179,45 @@ private:
     std::function<void()> body_;
 };
 
-// Every Nth case of a suite when NVR_CASE_STRIDE=N.
-bool sampled_out(const std::string &suite)
+// NVR_CASE_STRIDE and NVR_CASE_ROTATION (see the top of this file).
+long env_number(const char *name, long fallback)
 {
-    static const long stride = [] {
-        const char *text = std::getenv("NVR_CASE_STRIDE");
-        return text != nullptr && std::atol(text) > 1 ? std::atol(text) : 1L;
-    }();
-    static std::map<std::string, long> seen;
-    return seen[suite]++ % stride != 0;
+    const char *text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::atol(text) : fallback;
+}
+long case_stride() { return std::max(1L, env_number("NVR_CASE_STRIDE", 1)); }
+long case_rotation() { return std::max(0L, env_number("NVR_CASE_ROTATION", static_cast<long>(std::time(nullptr) / 86400))); }
+
+// Whether case `index` of a group of `count` (a case file, or one code's generic cases) runs.
+bool picked(long index, long count)
+{
+    static const long stride = case_stride(), rotation = case_rotation();
+    if (stride <= 1)
+        return true;
+    if (count < stride)
+        return index == rotation % count;
+    return (index + rotation) % stride == 0;
 }
 
-void register_test(const std::string &suite, const std::string &name, const std::string &file, int line,
-                   std::function<void()> body)
+struct PendingTest {
+    std::string name;
+    std::string file;
+    int line;
+    std::function<void()> body;
+};
+
+// Registers the sample of a group of tests (see picked).
+void register_group(const std::string &suite, const std::vector<PendingTest> &group)
 {
-    if (sampled_out(suite))
-        return;
-    ::testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, file.c_str(), line,
-                            [body]() -> CaseTest * { return new CaseTest(body); });
+    const long count = static_cast<long>(group.size());
+    for (long i = 0; i < count; ++i) {
+        if (!picked(i, count))
+            continue;
+        const PendingTest &test = group[static_cast<size_t>(i)];
+        auto body = test.body;
+        ::testing::RegisterTest(suite.c_str(), test.name.c_str(), nullptr, nullptr, test.file.c_str(), test.line,
+                                [body]() -> CaseTest * { return new CaseTest(body); });
+    }
 }
 
 void register_case_file(const std::string &path)
@@ -1201,8 +1225,10 @@ void register_case_file(const std::string &path)
     auto file = std::make_shared<CaseFile>(parse_case_file(path));
     std::string suite = path.substr(path.rfind('/') + 1);
     suite = suite.substr(0, suite.find('.'));
+    std::vector<PendingTest> group;
     for (const Case &c : file->cases)
-        register_test(suite, c.name, path, c.line, [file, &c] { run_case(file->payloads, c); });
+        group.push_back({c.name, path, c.line, [file, &c] { run_case(file->payloads, c); }});
+    register_group(suite, group);
 }
 
 void register_generic(const std::string &module)
@@ -1213,19 +1239,24 @@ void register_generic(const std::string &module)
             continue;
         const std::string suite = "generic_" + module, code = row.code.substr(1);
         const bool exchange = row.request != 0 && row.response != 0;
+        std::vector<PendingTest> group;
+        auto add = [&](const std::string &name, std::function<void()> body) {
+            group.push_back({code + "_" + name, __FILE__, __LINE__, std::move(body)});
+        };
         if (row.intake == "json") {
-            register_test(suite, code + "_unparsable", __FILE__, __LINE__, [&row] { generic_unparsable(row); });
+            add("unparsable", [&row] { generic_unparsable(row); });
             const bool requires_members =
                 std::any_of(row.members.begin(), row.members.end(), [](const Member &m) { return m.required; });
             if (requires_members)
-                register_test(suite, code + "_refused", __FILE__, __LINE__, [&row] { generic_refused(row); });
+                add("refused", [&row] { generic_refused(row); });
             for (const Member &m : row.members)
-                register_test(suite, code + "_member_" + m.key, __FILE__, __LINE__, [&row, &m] { generic_member(row, m); });
+                add("member_" + m.key, [&row, &m] { generic_member(row, m); });
         }
-        register_test(suite, code + "_hostile", __FILE__, __LINE__, [&row] { generic_hostile(row); });
+        add("hostile", [&row] { generic_hostile(row); });
         // A number intake's range is the handler's own: its silent-daemon cases are in the case files.
         if (exchange && (row.intake == "json" || row.intake == "none"))
-            register_test(suite, code + "_silent_daemon", __FILE__, __LINE__, [&row] { generic_silent_daemon(row); });
+            add("silent_daemon", [&row] { generic_silent_daemon(row); });
+        register_group(suite, group);
     }
 }
 
