@@ -23,10 +23,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <initializer_list>
 #include <json-c/json.h>
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bounded_text.h"
@@ -193,32 +195,25 @@ void seed_cameras(CameraState &state, RecorderModel &model)
 
 // ---- --dump -------------------------------------------------------------------------------------------
 
-json_object *put(json_object *o, const char *key, json_object *value)
+using Member = std::pair<const char *, json_object *>;
+json_object *object(std::initializer_list<Member> members)
 {
-    json_object_object_add(o, key, value);
+    json_object *o = json_object_new_object();
+    for (const auto &[key, value] : members)
+        json_object_object_add(o, key, value);
     return o;
 }
 json_object *num(int64_t value) { return json_object_new_int64(value); }
-json_object *text(std::string_view value)
-{
-    return json_object_new_string_len(value.data(), static_cast<int>(value.size()));
-}
+json_object *text(std::string_view value) { return json_object_new_string_len(value.data(), static_cast<int>(value.size())); }
 
 json_object *stream_json(const StreamState &s)
 {
-    json_object *o = json_object_new_object();
-    put(o, "videoType", num(s.video_type));
-    put(o, "width", num(s.width));
-    put(o, "height", num(s.height));
-    put(o, "framerate", num(s.framerate));
-    put(o, "bitrate", num(s.bitrate));
-    put(o, "iframeInterval", num(s.iframe_interval));
-    put(o, "bitrateCtrl", num(s.bitrate_ctrl));
-    put(o, "smartStream", num(s.smart));
-    return o;
+    return object({{"videoType", num(s.video_type)}, {"width", num(s.width)}, {"height", num(s.height)},
+                   {"framerate", num(s.framerate)}, {"bitrate", num(s.bitrate)}, {"iframeInterval", num(s.iframe_interval)},
+                   {"bitrateCtrl", num(s.bitrate_ctrl)}, {"smartStream", num(s.smart)}});
 }
 
-// The channels' cameras and the simulated network; logins are left out.
+// The channels' cameras, the simulated network and the cameras' named settings; logins are left out.
 void dump_cameras(const CameraState &state, const RecorderModel &, json_object *root)
 {
     json_object *list = json_object_new_array();
@@ -226,51 +221,31 @@ void dump_cameras(const CameraState &state, const RecorderModel &, json_object *
         const ChannelCamera &c = state.channels[n];
         if (!c.present)
             continue;
-        json_object *o = json_object_new_object();
-        put(o, "channel", num(static_cast<int64_t>(n)));
-        put(o, "address", text(c.ip));
-        put(o, "port", num(c.port));
-        put(o, "protocol", num(c.protocol));
-        put(o, "enable", num(c.enabled ? 1 : 0));
-        put(o, "online", json_object_new_boolean(online(state, c)));
-        put(o, "connectState", num(connect_result(state, c)));
-        put(o, "main", stream_json(c.main));
-        put(o, "sub", stream_json(c.sub));
-        put(o, "subEnable", num(c.sub_enable));
-        json_object *event = json_object_new_object();
-        put(event, "enable", num(c.event.enable));
-        put(event, "framerate", num(c.event.framerate));
-        put(event, "bitrate", num(c.event.bitrate));
-        put(event, "iframeInterval", num(c.event.iframe_interval));
-        put(o, "eventStream", event);
-        json_object_array_add(list, o);
+        json_object_array_add(
+            list, object({{"channel", num(static_cast<int64_t>(n))}, {"address", text(c.ip)}, {"port", num(c.port)},
+                          {"protocol", num(c.protocol)}, {"enable", num(c.enabled ? 1 : 0)},
+                          {"online", json_object_new_boolean(online(state, c))},
+                          {"connectState", num(connect_result(state, c))}, {"main", stream_json(c.main)},
+                          {"sub", stream_json(c.sub)}, {"subEnable", num(c.sub_enable)},
+                          {"eventStream", object({{"enable", num(c.event.enable)}, {"framerate", num(c.event.framerate)},
+                                                  {"bitrate", num(c.event.bitrate)},
+                                                  {"iframeInterval", num(c.event.iframe_interval)}})}}));
     }
-    put(root, "cameras", list);
+    json_object_object_add(root, "cameras", list);
 
     json_object *network = json_object_new_array();
-    for (const NetworkCamera &c : state.network) {
-        json_object *o = json_object_new_object();
-        put(o, "address", text(c.ip));
-        put(o, "mac", text(c.mac));
-        put(o, "port", num(c.port));
-        put(o, "protocol", num(c.protocol));
-        put(o, "model", text(c.model));
-        put(o, "name", text(c.name));
-        json_object_array_add(network, o);
-    }
-    put(root, "cameraNetwork", network);
+    for (const NetworkCamera &c : state.network)
+        json_object_array_add(network, object({{"address", text(c.ip)}, {"mac", text(c.mac)}, {"port", num(c.port)},
+                                               {"protocol", num(c.protocol)}, {"model", text(c.model)},
+                                               {"name", text(c.name)}}));
+    json_object_object_add(root, "cameraNetwork", network);
 
     json_object *params = json_object_new_array();
-    for (const auto &[key, value] : state.params) {
-        json_object *o = json_object_new_object();
-        put(o, "channel", num(std::get<0>(key)));
-        put(o, "pagename", text(std::get<1>(key)));
-        put(o, "httpname", text(std::get<2>(key)));
-        put(o, "key", text(std::get<3>(key)));
-        put(o, "value", text(value));
-        json_object_array_add(params, o);
-    }
-    put(root, "cameraParams", params);
+    for (const auto &[key, value] : state.params)
+        json_object_array_add(params, object({{"channel", num(std::get<0>(key))}, {"pagename", text(std::get<1>(key))},
+                                              {"httpname", text(std::get<2>(key))}, {"key", text(std::get<3>(key))},
+                                              {"value", text(value)}}));
+    json_object_object_add(root, "cameraParams", params);
 }
 
 CORESIM_MODEL_PART(CameraState, seed_cameras, dump_cameras);
@@ -389,16 +364,10 @@ void on_search(RecorderModel &model, CoreRequest &request)
     request.answer(records.data(), records.size());
 }
 
-void on_connection_test(RecorderModel &model, CoreRequest &request)
+// The connection test (3202) and the login test (3227) try the same.
+template <typename Test> void on_test(RecorderModel &model, CoreRequest &request)
 {
-    const auto test = request.arg<CameraConnectionTest>();
-    request.answer_record(reach(cameras(model), field_text(test.ip_addr), test.manage_port, field_text(test.user_name),
-                                field_text(test.password), test.cam_protocol));
-}
-
-void on_login_test(RecorderModel &model, CoreRequest &request)
-{
-    const auto test = request.arg<CameraLoginTest>();
+    const auto test = request.arg<Test>();
     request.answer_record(reach(cameras(model), field_text(test.ip_addr), test.manage_port, field_text(test.user_name),
                                 field_text(test.password), test.cam_protocol));
 }
@@ -640,8 +609,8 @@ void on_camera_deleted(RecorderModel &model, CoreRequest &request)
 constexpr FamilyHandler k_cameras[] = {
     {Role::Answers, row("/2001"), on_camera_list},
     {Role::Answers, row("/2006"), on_search},
-    {Role::Answers, row("/2014"), on_connection_test},
-    {Role::Answers, row("/2015"), on_login_test},
+    {Role::Answers, row("/2014"), on_test<CameraConnectionTest>},
+    {Role::Answers, row("/2015"), on_test<CameraLoginTest>},
     {Role::Answers, row("/2011"), on_network_change},
     {Role::Answers, row("/2033"), on_network_results},
     {Role::Answers, row("/2029"), on_camera_models},

@@ -74,8 +74,27 @@ template <typename Record> Record answer_record(const DaemonAnswer &answer, int 
                 sizeof(Record));
     return record;
 }
+// Answers the first record of an answer as a JSON object of its `fields`; false when the payload
+// was shorter than one record.
+template <typename Record>
+bool answer_record_json(const DaemonAnswer &answer, std::span<const RecordField> fields = record_fields<Record>())
+{
+    if (answer.count < 1)
+        return false;
+    const auto record = answer_record<Record>(answer);
+    JsonPtr result(json_object_new_object());
+    record_to_json(fields, &record, result.get());
+    kit_answer_json(result.get());
+    return true;
+}
 // The status word of a one-word answer; false when the payload was shorter than the word.
 bool answer_word(const DaemonAnswer &answer, int32_t *word);
+// Answers {"KEY": word} of a one-word answer; false when the payload was shorter than the word.
+bool answer_word_json(const DaemonAnswer &answer, const char *key);
+// Sends the row's request with the int32 of the request's member `key` (which the row requires).
+int exchange_member(const char *request, const char *key);
+// A new array under `key` of `object`.
+json_object *put_array(json_object *object, const char *key);
 // The channel's name as every camera page shows it (read_osd_name; "" outside 0-63).
 void put_channel_name(json_object *object, const char *key, int channel);
 // Cuts a password taken from a request to the CAMERA_LOGIN_PASSWORD_MAX characters a camera takes.

@@ -92,6 +92,25 @@ template <typename Change> void store_camera_edit(int channel, Change &&change)
     kit_answer_ok();
 }
 
+// The codes that replace a few fields of the stored camera ("id" and the fields' keys); with
+// `texts_required`, every text field must be given and not empty.
+int edit_camera_fields(const char *request, std::span<const RecordField> fields, bool texts_required)
+{
+    JsonRequest body;
+    if (!kit_read_json(request, body))
+        return 0;
+    for (const RecordField &field : fields)
+        if (texts_required && field.type == FieldType::Text && body.text(field.key).empty()) {
+            kit_refuse();
+            return 0;
+        }
+    store_camera_edit(body.int_of("id"), [&](CameraRecord &camera) {
+        record_from_json(fields, body.get(), &camera);
+        return true;
+    });
+    return 0;
+}
+
 bool set_osd_name(int channel, std::string_view name)
 {
     return kit_update_record<OsdRecord>(k_kind_osd, channel, [&](OsdRecord &osd) {
@@ -194,6 +213,32 @@ bool answer_word(const DaemonAnswer &answer, int32_t *word)
     return true;
 }
 
+json_object *put_array(json_object *object, const char *key)
+{
+    json_object *array = json_object_new_array();
+    json_object_object_add(object, key, array);
+    return array;
+}
+
+int exchange_member(const char *request, const char *key)
+{
+    JsonRequest body;
+    if (kit_read_json(request, body))
+        kit_exchange(static_cast<int32_t>(body.int_of(key)));
+    return 0;
+}
+
+bool answer_word_json(const DaemonAnswer &answer, const char *key)
+{
+    int32_t word = 0;
+    if (!answer_word(answer, &word))
+        return false;
+    JsonPtr result(json_object_new_object());
+    json_put_int(result.get(), key, word);
+    kit_answer_json(result.get());
+    return true;
+}
+
 void put_channel_name(json_object *object, const char *key, int channel)
 {
     char name[OSD_NAME_SIZE] = "";
@@ -213,8 +258,7 @@ int on_get_camera_list(const char *)
 bool on_get_camera_list_cb(const DaemonAnswer &answer)
 {
     JsonPtr result(json_object_new_object());
-    json_object *list = json_object_new_array();
-    json_object_object_add(result.get(), "IPC", list);
+    json_object *list = put_array(result.get(), "IPC");
     for (int i = 0; i < answer.count; ++i) {
         const auto camera = answer_record<CameraStateRecord>(answer, i);
         json_object *entry = json_object_new_object();
@@ -319,35 +363,11 @@ int on_set_camera_delete(const char *request)
     return 0;
 }
 
-// A value outside its range leaves that setting as stored.
-int on_set_camera_transport(const char *request)
-{
-    JsonRequest body;
-    if (!kit_read_json(request, body))
-        return 0;
-    store_camera_edit(body.int_of("id"), [&](CameraRecord &camera) {
-        record_from_json(k_camera_transport_fields, body.get(), &camera);
-        return true;
-    });
-    return 0;
-}
+// The transport and time sync; a value outside its range leaves that setting as stored.
+int on_set_camera_transport(const char *request) { return edit_camera_fields(request, k_camera_transport_fields, false); }
 
 // Both texts must be given and not empty.
-int on_set_camera_login(const char *request)
-{
-    JsonRequest body;
-    if (!kit_read_json(request, body))
-        return 0;
-    if (body.text("userName").empty() || body.text("password").empty()) {
-        kit_refuse();
-        return 0;
-    }
-    store_camera_edit(body.int_of("id"), [&](CameraRecord &camera) {
-        record_from_json(k_camera_login_fields, body.get(), &camera);
-        return true;
-    });
-    return 0;
-}
+int on_set_camera_login(const char *request) { return edit_camera_fields(request, k_camera_login_fields, true); }
 
 // ---- protocols, names and read-outs -------------------------------------------------------------------------
 
@@ -371,21 +391,19 @@ int on_get_camera_protocols(const char *)
         count = 0;
     std::vector<CameraModelRow> models(CAMERA_MAX_MODEL_ROWS);
     JsonPtr answer(json_object_new_object());
-    json_object *list = json_object_new_array();
-    json_object_object_add(answer.get(), "protocols", list);
+    json_object *list = put_array(answer.get(), "protocols");
     for (int p = 0; p < std::clamp(count, 0, CAMERA_MAX_PROTOCOL_ROWS); ++p) {
         json_object *protocol = json_object_new_object();
         record_to_json(record_fields<CameraProtocolRow>(), &protocols[p], protocol);
         int model_count = 0;
         if (read_ipc_models_by_protocol(VKDB_MAIN, protocols[p].id, models.data(), CAMERA_MAX_MODEL_ROWS, &model_count) != 0)
             model_count = 0;
-        json_object *model_list = json_object_new_array();
+        json_object *model_list = put_array(protocol, "models");
         for (int m = 0; m < model_count; ++m) {
             json_object *model = json_object_new_object();
             record_to_json(record_fields<CameraModelRow>(), &models[m], model);
             json_object_array_add(model_list, model);
         }
-        json_object_object_add(protocol, "models", model_list);
         json_object_array_add(list, protocol);
     }
     kit_answer_json(answer.get());
@@ -395,8 +413,7 @@ int on_get_camera_protocols(const char *)
 int on_get_camera_names(const char *)
 {
     JsonPtr answer(json_object_new_object());
-    json_object *list = json_object_new_array();
-    json_object_object_add(answer.get(), "IPC", list);
+    json_object *list = put_array(answer.get(), "IPC");
     const int channels = camera_channel_count();
     for (int i = 0; i < channels; ++i) {
         json_object *entry = json_object_new_object();

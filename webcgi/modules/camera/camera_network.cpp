@@ -79,32 +79,18 @@ template <typename Test, typename Adjust> int exchange_camera_test(const char *r
     return 0;
 }
 
-json_object *channel_model_json(const ChannelModelRecord &record)
-{
-    json_object *entry = json_object_new_object();
-    record_to_json(record_fields<ChannelModelRecord>(), &record, entry);
-    return entry;
-}
-
 } // namespace
 
 // ---- search -----------------------------------------------------------------------------------------------
 
 // "nic" is taken and not sent: the daemon searches every interface.
-int on_get_camera_search(const char *request)
-{
-    JsonRequest body;
-    if (kit_read_json(request, body))
-        kit_exchange(static_cast<int32_t>(body.int_of("protocol")));
-    return 0;
-}
+int on_get_camera_search(const char *request) { return exchange_member(request, "protocol"); }
 
 bool on_get_camera_search_cb(const DaemonAnswer &answer)
 {
     JsonPtr result(json_object_new_object());
     json_put_text(result.get(), "resultString", answer.count > 0 ? "OK" : "NO");
-    json_object *list = json_object_new_array();
-    json_object_object_add(result.get(), "IPC", list);
+    json_object *list = put_array(result.get(), "IPC");
     for (int i = 0; i < answer.count; ++i) {
         const auto found = answer_record<CameraSearchRecord>(answer, i);
         json_object *entry = json_object_new_object();
@@ -170,8 +156,7 @@ bool on_get_camera_network_results_cb(const DaemonAnswer &answer)
         return false;
     const auto results = answer_record<BatchNetworkResult>(answer);
     JsonPtr result(json_object_new_object());
-    json_object *list = json_object_new_array();
-    json_object_object_add(result.get(), "IPC", list);
+    json_object *list = put_array(result.get(), "IPC");
     for (int i = 0; i < std::clamp(results.count, 0, CAMERA_BATCH_ENTRIES); ++i) {
         json_object *entry = json_object_new_object();
         record_to_json(record_fields<BatchNetworkEntry>(), &results.entries[i], entry);
@@ -219,32 +204,20 @@ int on_get_camera_models(const char *)
 bool on_get_camera_models_cb(const DaemonAnswer &answer)
 {
     JsonPtr result(json_object_new_object());
-    json_object *list = json_object_new_array();
-    json_object_object_add(result.get(), "IPC", list);
+    json_object *list = put_array(result.get(), "IPC");
     for (int i = 0; i < EVENT_CHANNELS; ++i) {
         ChannelModelRecord record{};
         record.chnid = i;
         if (i < answer.count)
             record = answer_record<ChannelModelRecord>(answer, i);
-        json_object_array_add(list, channel_model_json(record));
+        json_object *entry = json_object_new_object();
+        record_to_json(record_fields<ChannelModelRecord>(), &record, entry);
+        json_object_array_add(list, entry);
     }
     kit_answer_json(result.get());
     return true;
 }
 
-int on_get_camera_model(const char *request)
-{
-    JsonRequest body;
-    if (kit_read_json(request, body))
-        kit_exchange(static_cast<int32_t>(body.int_of("chnid")));
-    return 0;
-}
+int on_get_camera_model(const char *request) { return exchange_member(request, "chnid"); }
 
-bool on_get_camera_model_cb(const DaemonAnswer &answer)
-{
-    if (answer.count < 1)
-        return false;
-    JsonPtr result(channel_model_json(answer_record<ChannelModelRecord>(answer)));
-    kit_answer_json(result.get());
-    return true;
-}
+bool on_get_camera_model_cb(const DaemonAnswer &answer) { return answer_record_json<ChannelModelRecord>(answer); }

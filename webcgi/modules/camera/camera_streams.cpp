@@ -91,13 +91,7 @@ StreamSettingsRecord stream_settings_base()
 
 // ---- stream capabilities and settings ----------------------------------------------------------------------
 
-int on_get_stream_info(const char *request)
-{
-    JsonRequest body;
-    if (kit_read_json(request, body))
-        kit_exchange(static_cast<int32_t>(body.int_of("chnid")));
-    return 0;
-}
+int on_get_stream_info(const char *request) { return exchange_member(request, "chnid"); }
 
 // The camera's own values, with what the recorder stores of the channel's camera between them.
 bool on_get_stream_info_cb(const DaemonAnswer &answer)
@@ -203,16 +197,7 @@ int on_get_event_stream(const char *request)
     return 0;
 }
 
-bool on_get_event_stream_cb(const DaemonAnswer &answer)
-{
-    if (answer.count < 1)
-        return false;
-    const auto stream = answer_record<EventStreamRecord>(answer);
-    JsonPtr result(json_object_new_object());
-    record_to_json(record_fields<EventStreamRecord>(), &stream, result.get());
-    kit_answer_json(result.get());
-    return true;
-}
+bool on_get_event_stream_cb(const DaemonAnswer &answer) { return answer_record_json<EventStreamRecord>(answer); }
 
 int on_set_event_stream(const char *request)
 {
@@ -225,16 +210,7 @@ int on_set_event_stream(const char *request)
     return 0;
 }
 
-bool on_set_event_stream_cb(const DaemonAnswer &answer)
-{
-    int32_t status = 0;
-    if (!answer_word(answer, &status))
-        return false;
-    JsonPtr result(json_object_new_object());
-    json_put_int(result.get(), "res", status);
-    kit_answer_json(result.get());
-    return true;
-}
+bool on_set_event_stream_cb(const DaemonAnswer &answer) { return answer_word_json(answer, "res"); }
 
 // ---- generic camera parameters and the camera type --------------------------------------------------------------
 
@@ -249,16 +225,7 @@ int on_get_camera_param(const char *request)
     return 0;
 }
 
-bool on_get_camera_param_cb(const DaemonAnswer &answer)
-{
-    if (answer.count < 1)
-        return false;
-    const auto param = answer_record<CameraParamAnswer>(answer);
-    JsonPtr result(json_object_new_object());
-    record_to_json(record_fields<CameraParamAnswer>(), &param, result.get());
-    kit_answer_json(result.get());
-    return true;
-}
+bool on_get_camera_param_cb(const DaemonAnswer &answer) { return answer_record_json<CameraParamAnswer>(answer); }
 
 int on_set_camera_param(const char *request)
 {
@@ -283,21 +250,6 @@ bool on_set_camera_param_cb(const DaemonAnswer &answer)
     return true;
 }
 
-int on_get_camera_type(const char *request)
-{
-    JsonRequest body;
-    if (kit_read_json(request, body))
-        kit_exchange(static_cast<int32_t>(body.int_of("id")));
-    return 0;
-}
+int on_get_camera_type(const char *request) { return exchange_member(request, "id"); }
 
-bool on_get_camera_type_cb(const DaemonAnswer &answer)
-{
-    int32_t type = 0;
-    if (!answer_word(answer, &type))
-        return false;
-    JsonPtr result(json_object_new_object());
-    json_put_int(result.get(), "type", type);
-    kit_answer_json(result.get());
-    return true;
-}
+bool on_get_camera_type_cb(const DaemonAnswer &answer) { return answer_word_json(answer, "type"); }
