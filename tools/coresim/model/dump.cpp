@@ -7,29 +7,12 @@
 #include <utility>
 
 #include "bounded_text.h"
+#include "dump_json.h"
 #include "model.h"
 
 namespace {
 
-using Member = std::pair<const char *, json_object *>;
-
-json_object *object(std::initializer_list<Member> members)
-{
-    json_object *o = json_object_new_object();
-    for (const auto &[key, value] : members)
-        json_object_object_add(o, key, value);
-    return o;
-}
-json_object *num(int64_t value) { return json_object_new_int64(value); }
-json_object *text(std::string_view value) { return json_object_new_string_len(value.data(), static_cast<int>(value.size())); }
-json_object *flag(bool value) { return json_object_new_boolean(value); }
-template <typename List, typename Item> json_object *array(const List &list, Item &&item)
-{
-    json_object *a = json_object_new_array();
-    for (const auto &element : list)
-        json_object_array_add(a, item(element));
-    return a;
-}
+using namespace dump_json;
 
 int64_t mib(uint64_t bytes) { return static_cast<int64_t>(bytes >> 20); }
 

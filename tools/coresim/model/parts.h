@@ -8,6 +8,7 @@
 //
 //   ... in a handler: CameraImageState &state = model_part<CameraImageState>(model);
 //
+// A dump is written with the builders of model/dump_json.h, as the model's own areas are.
 // Parts are made (default constructed) and seeded when the model is seeded, after the model's
 // common areas (channels, disks, users ...), in registration order; their dumps follow the common
 // areas in --dump in the same order. Either function may be null. Nothing central changes when a
