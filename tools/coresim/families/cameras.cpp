@@ -34,6 +34,7 @@
 #include "bounded_text.h"
 #include "camera/camera_records.h"
 #include "coresim.h"
+#include "dump_json.h"
 
 namespace {
 
@@ -195,16 +196,7 @@ void seed_cameras(CameraState &state, RecorderModel &model)
 
 // ---- --dump -------------------------------------------------------------------------------------------
 
-using Member = std::pair<const char *, json_object *>;
-json_object *object(std::initializer_list<Member> members)
-{
-    json_object *o = json_object_new_object();
-    for (const auto &[key, value] : members)
-        json_object_object_add(o, key, value);
-    return o;
-}
-json_object *num(int64_t value) { return json_object_new_int64(value); }
-json_object *text(std::string_view value) { return json_object_new_string_len(value.data(), static_cast<int>(value.size())); }
+using namespace dump_json;
 
 json_object *stream_json(const StreamState &s)
 {
@@ -224,7 +216,7 @@ void dump_cameras(const CameraState &state, const RecorderModel &, json_object *
         json_object_array_add(
             list, object({{"channel", num(static_cast<int64_t>(n))}, {"address", text(c.ip)}, {"port", num(c.port)},
                           {"protocol", num(c.protocol)}, {"enable", num(c.enabled ? 1 : 0)},
-                          {"online", json_object_new_boolean(online(state, c))},
+                          {"online", flag(online(state, c))},
                           {"connectState", num(connect_result(state, c))}, {"main", stream_json(c.main)},
                           {"sub", stream_json(c.sub)}, {"subEnable", num(c.sub_enable)},
                           {"eventStream", object({{"enable", num(c.event.enable)}, {"framerate", num(c.event.framerate)},

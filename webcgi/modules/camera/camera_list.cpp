@@ -38,6 +38,27 @@ constexpr auto k_camera_state_fields = fields_in_order<CameraStateRecord>(
      "mainRtspPort", "physicalport", "poechannel", "alarmin", "alarmout", "whiteLed", "ledAlarm", "ledManual",
      "minorid", "subState", "connectState", "ddns"});
 
+// A stored camera as /2000 answers it: these after "id", "name", "ipAddr", "managePort" and
+// "protocol", under the keys the page reads, which differ from the add request's for four fields.
+struct KeyRename {
+    const char *stored;
+    const char *answered;
+};
+constexpr KeyRename k_camera_info_renames[] = {
+    {"camProtocol", "model"}, {"enableSubStream", "subRtspEnable"}, {"mainrtspurl", "mainRtspUrl"}, {"subrtspurl", "subRtspUrl"}};
+constexpr auto k_camera_info_fields = [] {
+    auto fields = fields_in_order<CameraRecord>(
+        {"camProtocol", "userName", "password", "transmitProtocol", "mainRtspPort", "mainSourcePath", "enableSubStream",
+         "subRtspPort", "subSourcePath", "syncTime", "mainrtspurl", "subrtspurl", "physicalport", "poechannel",
+         "mac_addr", "minorid", "ddns"});
+    for (RecordField &field : fields)
+        for (const KeyRename &rename : k_camera_info_renames)
+            if (same_code_text(field.key, rename.stored))
+                field.key = rename.answered;
+    return fields;
+}();
+constexpr auto k_camera_address_fields = fields_in_order<CameraRecord>({"ipAddr", "managePort"});
+
 constexpr const char *DEFAULT_POE_PASSWORD = "kv9067";
 constexpr int POE_PASSWORD_SIZE = 128;
 
@@ -291,26 +312,9 @@ int on_get_camera_info(const char *request)
     json_object *o = answer.get();
     json_put_int(o, "id", channel);
     put_channel_name(o, "name", channel);
-    json_put_text(o, "ipAddr", field_text(camera.ip_addr));
-    json_put_int(o, "managePort", camera.manage_port);
+    record_to_json(k_camera_address_fields, &camera, o);
     json_put_int(o, "protocol", model.protocol);
-    json_put_int(o, "model", camera.cam_protocol);
-    json_put_text(o, "userName", field_text(camera.user_name));
-    json_put_text(o, "password", field_text(camera.password));
-    json_put_int(o, "transmitProtocol", camera.transmit_protocol);
-    json_put_int(o, "mainRtspPort", camera.main_rtsp_port);
-    json_put_text(o, "mainSourcePath", field_text(camera.main_source_path));
-    json_put_int(o, "subRtspEnable", camera.enable_sub_stream);
-    json_put_int(o, "subRtspPort", camera.sub_rtsp_port);
-    json_put_text(o, "subSourcePath", field_text(camera.sub_source_path));
-    json_put_int(o, "syncTime", camera.sync_time);
-    json_put_text(o, "mainRtspUrl", field_text(camera.main_rtsp_url));
-    json_put_text(o, "subRtspUrl", field_text(camera.sub_rtsp_url));
-    json_put_int(o, "physicalport", camera.physical_port);
-    json_put_int(o, "poechannel", camera.poe_channel);
-    json_put_text(o, "mac_addr", field_text(camera.mac_addr));
-    json_put_int(o, "minorid", camera.minor_id);
-    json_put_text(o, "ddns", field_text(camera.ddns));
+    record_to_json(k_camera_info_fields, &camera, o);
     kit_answer_json(o);
     return 0;
 }
