@@ -2,6 +2,7 @@
 // and the generic cases of every request row against the real build/bin/webcgi and coresim.
 //
 //   request_cases --cases FILE.cases --generic MODULE [gtest options]
+//   request_cases --requests FILE.cases      prints the file's requests, one JSON object a line
 //
 // registers one GoogleTest per case (suite = the file's name, test = the case's name) and one per
 // generic case of the module's rows (suite generic_MODULE). NVR_CASE_STRIDE=N registers every Nth
@@ -1227,10 +1228,133 @@ void register_generic(const std::string &module)
     }
 }
 
+// ---- the requests of a case file, for the benchmarks ---------------------------------------------------
+
+// What a request step expects: "error" (an error answer, a refusal or no answer at all), "ok"
+// (another answer) or "unknown" (the step checks no answer).
+const char *expectation(const Step &step)
+{
+    if (step.answer) {
+        const std::string &a = *step.answer;
+        const bool error = a.empty() || a == kTextError || a == kJsonError || a.rfind("Status: 4", 0) == 0;
+        return error ? "error" : "ok";
+    }
+    if (step.answer_like)
+        return step.answer_like->rfind("Status: 4", 0) == 0 ? "error" : "ok";
+    return "unknown";
+}
+
+json_object *json_text(const std::string &value)
+{
+    return json_object_new_string_len(value.data(), static_cast<int>(value.size()));
+}
+
+// A request as sent: body and host in hex.
+json_object *request_json(const CgiRequest &r)
+{
+    json_object *o = json_object_new_object();
+    json_object_object_add(o, "code", json_text(r.code));
+    json_object_object_add(o, "method", json_text(r.method));
+    json_object_object_add(o, "contentType", json_text(r.content_type));
+    json_object_object_add(o, "query", json_text(r.query));
+    json_object_object_add(o, "bodyHex", json_text(to_hex(r.body)));
+    json_object_object_add(o, "hostHex", json_text(to_hex(r.host)));
+    json_object_object_add(o, "remoteAddr", json_text(r.remote_addr));
+    json_object_object_add(o, "cookie", json_text(r.cookie));
+    json_object *env = json_object_new_object();
+    for (const auto &[name, value] : r.env)
+        json_object_object_add(env, name.c_str(), json_text(value));
+    json_object_object_add(o, "env", env);
+    return o;
+}
+
+// A seed line with its payload evaluated: {"what": "record", "kind", "table", "id", "hex"},
+// {"what": "param", "key", "value"}, {"what": "sql", "text"}, {"what": "file", "path", "hex"},
+// {"what": "remove", "path"} or {"what": "record-in", "path", "kind", "table", "id", "hex"}.
+json_object *seed_json(const Payloads &payloads, const std::string &seed)
+{
+    json_object *o = json_object_new_object();
+    auto [what, rest] = split_word(seed);
+    json_object_object_add(o, "what", json_text(what));
+    auto add_record = [&](const std::string &text) {
+        auto [kind_text, after_kind] = split_word(text);
+        auto [id, payload] = split_word(after_kind);
+        const auto [kind, table] = kind_and_table(kind_text);
+        json_object_object_add(o, "kind", json_text(kind));
+        json_object_object_add(o, "table", json_text(table));
+        json_object_object_add(o, "id", json_object_new_int64(parse_number(id)));
+        json_object_object_add(o, "hex", json_text(to_hex(payloads.eval(payload))));
+    };
+    if (what == "record") {
+        add_record(rest);
+    } else if (what == "param") {
+        auto [key, value] = split_word(rest);
+        json_object_object_add(o, "key", json_text(key));
+        json_object_object_add(o, "value", json_text(value));
+    } else if (what == "sql") {
+        json_object_object_add(o, "text", json_text(rest));
+    } else if (what == "file") {
+        auto [path, payload] = split_word(rest);
+        json_object_object_add(o, "path", json_text(path));
+        json_object_object_add(o, "hex", json_text(to_hex(payloads.eval(payload))));
+    } else if (what == "remove") {
+        json_object_object_add(o, "path", json_text(rest));
+    } else if (what == "record-in") {
+        auto [path, after_path] = split_word(rest);
+        json_object_object_add(o, "path", json_text(path));
+        add_record(after_path);
+    }
+    return o;
+}
+
+// One JSON object a line for every request of the file's cases, in file order: the case, the
+// request as sent, what the case expects of its answer, the seeds applied up to it and the
+// requests of the case that run before it.
+void print_requests(const std::string &path)
+{
+    const CaseFile file = parse_case_file(path);
+    for (const Case &c : file.cases) {
+        std::vector<const Step *> earlier;
+        std::vector<std::string> seeds;
+        for (const Step &step : c.steps) {
+            seeds.insert(seeds.end(), step.seeds.begin(), step.seeds.end());
+            if (step.request.code.empty() || step.like_without)
+                continue;
+            json_object *line = request_json(step.request);
+            json_object_object_add(line, "case", json_text(c.name));
+            json_object_object_add(line, "daemon", json_text(step.request.daemon == Daemon::Recorder ? "recorder"
+                                                             : step.request.daemon == Daemon::None   ? "none"
+                                                                                                     : "replay"));
+            json_object_object_add(line, "expect", json_text(expectation(step)));
+            json_object *seed_list = json_object_new_array();
+            for (const std::string &seed : seeds)
+                json_object_array_add(seed_list, seed_json(file.payloads, seed));
+            json_object_object_add(line, "seeds", seed_list);
+            json_object *before = json_object_new_array();
+            for (const Step *e : earlier)
+                json_object_array_add(before, request_json(e->request));
+            json_object_object_add(line, "before", before);
+            std::printf("%s\n", json_object_to_json_string_ext(line, JSON_C_TO_STRING_PLAIN));
+            json_object_put(line);
+            earlier.push_back(&step);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // request_cases --requests FILE.cases: the file's requests as JSON lines (bench/codes.sh).
+    if (argc == 3 && std::string(argv[1]) == "--requests") {
+        try {
+            print_requests(argv[2]);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "request_cases: %s\n", e.what());
+            return 2;
+        }
+        return 0;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     try {
         for (int i = 1; i + 1 < argc; i += 2) {
