@@ -32,6 +32,7 @@ inline const std::vector<layout::Record> &all_records()
         LAYOUT_RECORD(BatchLogRecord, record, mask),
         // webcgi/records/session_record.h
         LAYOUT_RECORD(SessionRecord, id, pad0, kind, account_id, user_name, type, rights, local_mask, local_playback_mask, remote_mask, remote_playback_mask, remote_addr, pad1, created, expires),
+        LAYOUT_RECORD(SessionSlot, record, last_use),
         // webcgi/records/event_records.h
         LAYOUT_RECORD(SchedulePeriod, start_time, end_time, action_type),
         LAYOUT_RECORD(ScheduleDay, periods, whole_day_enable, whole_day_action_type),

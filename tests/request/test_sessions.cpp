@@ -4,7 +4,7 @@
 // when many run at once; the mail link makes a temporary viewer's session; failed sign-ins lock
 // an address out; and with "session_guard" = "0" none of this happens.
 //
-// Sessions are aged by setting their file's modification time back, never by waiting.
+// Sessions are aged by setting their last use back, never by waiting.
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -96,40 +96,37 @@ CgiRequest login(const std::string &name, const std::string &md5)
         CgiRequest::post_json("/1000", "{\"userName\":\"" + name + "\",\"md5\":\"" + md5 + "\"}"));
 }
 
-std::string session_file(const std::string &id) { return std::string(SESSION_DIR) + "/" + id; }
+std::string session_table(const Sandbox &box) { return box.path(SESSION_TABLE); }
 
-// The stored sessions' identifiers (file names), temporary files included.
+// The stored sessions' identifiers.
 std::set<std::string> stored_sessions(const Sandbox &box)
 {
-    std::set<std::string> names;
-    std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator(box.path(SESSION_DIR), error))
-        names.insert(entry.path().filename().string());
-    return names;
+    const std::vector<std::string> ids = session_ids(session_table(box));
+    return {ids.begin(), ids.end()};
 }
+
+bool is_stored(const Sandbox &box, const std::string &id) { return stored_sessions(box).count(id) != 0; }
 
 SessionRecord read_session(const Sandbox &box, const std::string &id)
 {
     SessionRecord record{};
-    const std::string bytes = box.read_file(session_file(id));
-    EXPECT_EQ(bytes.size(), sizeof record);
-    std::memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof record));
+    time_t last_use = 0;
+    EXPECT_TRUE(session_read(session_table(box), id, &record, &last_use)) << "no session " << id;
     return record;
 }
 
 // Sets the session's last use `seconds` back.
 void age_session(const Sandbox &box, const std::string &id, time_t seconds)
 {
-    const time_t when = std::time(nullptr) - seconds;
-    const timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, box.path(session_file(id)).c_str(), times, 0), 0);
+    ASSERT_TRUE(session_set_last_use(session_table(box), id, std::time(nullptr) - seconds));
 }
 
 time_t last_use(const Sandbox &box, const std::string &id)
 {
-    struct stat st{};
-    stat(box.path(session_file(id)).c_str(), &st);
-    return st.st_mtime;
+    SessionRecord record{};
+    time_t when = 0;
+    session_read(session_table(box), id, &record, &when);
+    return when;
 }
 
 // The session cookie a sign-in sent ("" when none), checked against the answer's "sessionId".
@@ -215,7 +212,6 @@ TEST(SessionGuard, CookiesThatNameNoLiveSessionAreRefused)
     const std::string live = add_session(box, admin_session());
     const std::string expired = add_session(box, admin_session());
     age_session(box, expired, 31 * 60);
-    std::filesystem::create_symlink(box.path(session_file(live)), box.path(session_file(std::string(32, '7'))));
     const std::string cookies[] = {
         "",
         "sessionId=",
@@ -226,7 +222,6 @@ TEST(SessionGuard, CookiesThatNameNoLiveSessionAreRefused)
         "sessionId=../../" + std::string(26, '1'),
         "sessionId=" + live.substr(0, 31) + "a",
         "sessionId=" + expired,
-        "sessionId=" + std::string(32, '7'), // a link to a live session's file
         "sessionid=" + live,
         "xsessionId=" + live,
         "userName=admin; userType=0; permission=-1",
@@ -307,7 +302,7 @@ TEST(SessionLifetime, IdleSessionsEndAndUsedOnesLiveOn)
 
     age_session(users.box, id, 30 * 60 + 2);
     EXPECT_EQ(run_webcgi(users.box, with_session(CgiRequest::get("/6070"), id)).out, kUnauthorized);
-    EXPECT_FALSE(users.box.exists(session_file(id))) << "an ended session is removed";
+    EXPECT_FALSE(is_stored(users.box, id)) << "an ended session is removed";
 
     // The idle limit is a config parameter, in minutes.
     users.set_int("session_timeout", 5);
@@ -396,11 +391,55 @@ TEST(SessionSignIn, ConcurrentSignInsEachGetTheirOwnWholeSession)
         ids.insert(id);
     }
     EXPECT_EQ(ids.size(), static_cast<size_t>(kProcesses));
-    EXPECT_EQ(stored_sessions(users.box), ids) << "no temporary file is left";
+    EXPECT_EQ(stored_sessions(users.box), ids);
     for (const std::string &id : ids) {
         EXPECT_EQ(field_text(read_session(users.box, id).user_name), "admin");
         EXPECT_EQ(run_webcgi(users.box, with_session(CgiRequest::get("/6070"), id)).out.rfind(kJsonHeader, 0), 0u);
     }
+}
+
+// The table holds SESSION_LIMIT sessions. With every slot live, a sign-in ends the session unused
+// for longest and no other; a slot whose session is over goes first.
+TEST(SessionSignIn, ASignInBeyondTheLimitEndsTheSessionUnusedForLongest)
+{
+    UsersBox users;
+    const time_t now = std::time(nullptr);
+    std::vector<std::string> ids;
+    for (int i = 0; i < SESSION_LIMIT; ++i) {
+        ids.push_back(add_session(users.box, admin_session()));
+        // Slot i last used i seconds ago, slot 5 25 minutes ago: all within the idle limit.
+        age_session(users.box, ids.back(), i == 5 ? 25 * 60 : i);
+    }
+    const std::string id = cookie_of_login(run_webcgi(users.box, login("admin", kAdminDigest)).out);
+    ASSERT_TRUE(session_id_is_valid(id));
+    std::set<std::string> expected(ids.begin(), ids.end());
+    expected.erase(ids[5]);
+    expected.insert(id);
+    EXPECT_EQ(stored_sessions(users.box), expected);
+    EXPECT_GE(last_use(users.box, id), now);
+    EXPECT_EQ(run_webcgi(users.box, with_session(CgiRequest::get("/6070"), ids[5])).out, kUnauthorized);
+    EXPECT_NE(run_webcgi(users.box, with_session(CgiRequest::get("/6070"), ids[6])).out, kUnauthorized);
+}
+
+TEST(SessionSignIn, ASignInTakesTheSlotOfASessionThatIsOverFirst)
+{
+    UsersBox users;
+    std::vector<std::string> ids;
+    for (int i = 0; i < SESSION_LIMIT; ++i) {
+        SessionRecord session = admin_session();
+        if (i == 70) { // a mail-link viewer past its end, used a moment ago
+            session.kind = SESSION_MAIL_LINK;
+            session.expires = std::time(nullptr) - 1;
+        }
+        ids.push_back(add_session(users.box, session));
+        age_session(users.box, ids.back(), i == 70 ? 0 : 10 * 60 + i);
+    }
+    const std::string id = cookie_of_login(run_webcgi(users.box, login("admin", kAdminDigest)).out);
+    ASSERT_TRUE(session_id_is_valid(id));
+    std::set<std::string> expected(ids.begin(), ids.end());
+    expected.erase(ids[70]);
+    expected.insert(id);
+    EXPECT_EQ(stored_sessions(users.box), expected);
 }
 
 // --- account changes --------------------------------------------------------------------------
@@ -416,7 +455,7 @@ protected:
         ASSERT_TRUE(session_id_is_valid(bob_session));
     }
     // (Asking the guard would take a code that bob may run: the only one, sign-off, ends it.)
-    bool bob_signed_in() const { return users.box.exists(session_file(bob_session)); }
+    bool bob_signed_in() const { return is_stored(users.box, bob_session); }
     CgiResult admin_runs(CgiRequest req) { return run_webcgi(users.box, req); }
 };
 
@@ -435,7 +474,7 @@ TEST_F(SessionAccounts, ChangedPasswordTypeOrRightsEndTheAccountsSessions)
         const std::string admin = add_session(users.box, admin_session());
         EXPECT_EQ(admin_runs(with_session(CgiRequest::post_json("/6072", change), admin)).out, kTextHeader + "OK");
         EXPECT_FALSE(bob_signed_in());
-        EXPECT_TRUE(users.box.exists(session_file(admin))) << "another account's session ended too";
+        EXPECT_TRUE(is_stored(users.box, admin)) << "another account's session ended too";
     }
 }
 
@@ -573,7 +612,7 @@ TEST(SessionGuardOff, EverythingRunsAsDocumentedAndNothingIsStored)
 {
     UsersBox users;
     set_session_guard(users.box, false);
-    std::filesystem::remove_all(users.box.path(SESSION_DIR));
+    std::filesystem::remove(session_table(users.box));
 
     // Any code runs without a session.
     EXPECT_EQ(run_webcgi(users.box, without_session(CgiRequest::get("/6070"))).out.rfind(kJsonHeader + "[ { ", 0), 0u);
@@ -589,7 +628,7 @@ TEST(SessionGuardOff, EverythingRunsAsDocumentedAndNothingIsStored)
     ASSERT_EQ(r.daemon_ids(), std::vector<int>{3485});
     EXPECT_EQ(to_hex(r.daemon[0].payload), hex_of(expected_log(202, 900, "alice")));
 
-    EXPECT_FALSE(users.box.exists(SESSION_DIR));
+    EXPECT_FALSE(users.box.exists(SESSION_TABLE));
     EXPECT_FALSE(users.box.exists(LOGIN_FAILURES_FILE));
 }
 

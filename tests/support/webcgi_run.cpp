@@ -143,12 +143,10 @@ SessionRecord admin_session(const std::string &name)
 
 std::string add_session(const Sandbox &box, SessionRecord session)
 {
-    const std::string dir = box.path(SESSION_DIR);
-    mkdir(dir.c_str(), 0700);
     const std::string id = session_new_id();
     std::snprintf(session.id, sizeof session.id, "%s", id.c_str());
-    if (!session_write_file(dir, session))
-        throw std::runtime_error("cannot store a session in " + dir);
+    if (!session_store(box.path(SESSION_TABLE), session, std::time(nullptr)))
+        throw std::runtime_error("cannot store a session in " + box.path(SESSION_TABLE));
     return id;
 }
 

@@ -581,7 +581,7 @@ std::vector<std::string> marked_names(const std::string &dir, const std::string 
 }
 
 // The recorder's own paths, which no sandboxed program may create on this machine.
-const std::vector<std::string> k_recorder_paths = {"/mnt/nand", "/mnt/nand2", "/var/run/vksocket", "/dev/shm/webcgi_sessions",
+const std::vector<std::string> k_recorder_paths = {"/mnt/nand", "/mnt/nand2", "/var/run/vksocket", "/dev/shm/webcgi_session_table",
                                                    "/dev/shm/updateFM.bin", "/www/webmonitor"};
 
 bool path_exists(const std::string &path)

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/file.h>
@@ -40,8 +39,6 @@ bool g_has_session = false;
 
 constexpr const char *k_unauthorized = "Status: 401 Unauthorized\r\nContent-type: text/plain\r\n\r\n";
 constexpr const char *k_forbidden = "Status: 403 Forbidden\r\nContent-type: text/plain\r\n\r\n";
-constexpr const char *k_temp_prefix = ".new-";
-constexpr time_t k_temp_file_seconds = 60; // a temporary file older than this was left by a crash
 
 void answer_refusal(const char *header)
 {
@@ -50,46 +47,25 @@ void answer_refusal(const char *header)
     std::fflush(out);
 }
 
-std::string session_dir() { return nvr_path(SESSION_DIR); }
-
-std::string session_path(std::string_view id) { return session_dir() + "/" + std::string(id); }
-
-// Reads or writes (`io`: read or write) all `size` bytes; false when the file ends or fails first.
-template <typename Buffer, typename Io> bool transfer_all(int fd, Buffer *buffer, size_t size, Io io)
+// Reads (pread) or writes (pwrite) `size` bytes at `offset`: the number done, less when the file
+// ends or fails first.
+template <typename Buffer, typename Io> size_t transfer_at(int fd, Buffer *buffer, size_t size, off_t offset, Io io)
 {
     size_t done = 0;
     while (done < size) {
-        ssize_t n = io(fd, reinterpret_cast<Buffer *>(reinterpret_cast<uintptr_t>(buffer) + done), size - done);
+        const ssize_t n = io(fd, reinterpret_cast<Buffer *>(reinterpret_cast<uintptr_t>(buffer) + done), size - done,
+                             offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
+            break;
         done += static_cast<size_t>(n);
     }
-    return true;
+    return done;
 }
-bool read_all(int fd, void *buffer, size_t size) { return transfer_all(fd, buffer, size, ::read); }
-bool write_all(int fd, const void *buffer, size_t size) { return transfer_all(fd, buffer, size, ::write); }
-
-// The stored record `id` and its last use, whatever its age; false when there is none or the file
-// is not a whole record of that id.
-bool read_session_file(std::string_view id, SessionRecord *out, time_t *last_use)
+bool write_at(int fd, const void *buffer, size_t size, off_t offset)
 {
-    if (!session_id_is_valid(id))
-        return false;
-    int fd = open(session_path(id).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    SessionRecord record;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(sizeof record) &&
-              read_all(fd, &record, sizeof record) && field_text(record.id) == id;
-    close(fd);
-    if (!ok)
-        return false;
-    *out = record;
-    *last_use = st.st_mtime;
-    return true;
+    return transfer_at(fd, buffer, size, offset, ::pwrite) == size;
 }
 
 bool is_over(const SessionRecord &record, time_t last_use, time_t now)
@@ -97,48 +73,127 @@ bool is_over(const SessionRecord &record, time_t last_use, time_t now)
     return now - last_use > session_timeout_seconds() || (record.expires != 0 && now > record.expires);
 }
 
-// Calls `visit(id, record, last_use)` for every stored session; returns how many it ended (a
-// visit that returns true ends its session).
-template <typename Visit> int for_each_session(Visit &&visit)
-{
-    DIR *dir = opendir(session_dir().c_str());
-    if (dir == nullptr)
-        return 0;
-    std::vector<std::string> names;
-    while (const dirent *entry = readdir(dir))
-        names.emplace_back(entry->d_name);
-    closedir(dir);
-    int ended = 0;
-    for (const std::string &name : names) {
-        SessionRecord record;
-        time_t last_use = 0;
-        if (read_session_file(name, &record, &last_use) && visit(record, last_use)) {
-            session_end(name);
-            ++ended;
-        }
+// The session table of one operation: read whole under an exclusive lock of the file, which
+// closing the descriptor releases; slots are written back one by one. A missing or short file
+// reads as free slots.
+struct SessionTable {
+    int fd = -1;
+    std::vector<SessionSlot> slots;
+
+    SessionTable() = default;
+    SessionTable(const SessionTable &) = delete;
+    SessionTable &operator=(const SessionTable &) = delete;
+    ~SessionTable()
+    {
+        if (fd >= 0)
+            close(fd);
     }
-    return ended;
+
+    // `create`: make the file when it is missing (a sign-in); else a missing table holds nothing.
+    bool open(const std::string &path, bool create)
+    {
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+        if (fd < 0)
+            return false;
+        while (flock(fd, LOCK_EX) != 0)
+            if (errno != EINTR)
+                return false;
+        slots.assign(SESSION_LIMIT, SessionSlot{});
+        transfer_at(fd, slots.data(), slots.size() * sizeof(SessionSlot), 0, ::pread);
+        return true;
+    }
+
+    SessionSlot &operator[](int i) { return slots[static_cast<size_t>(i)]; }
+    const SessionSlot &operator[](int i) const { return slots[static_cast<size_t>(i)]; }
+    int size() const { return static_cast<int>(slots.size()); }
+
+    // The slot of the session `id`, whatever its age; -1 when there is none.
+    int find(std::string_view id) const
+    {
+        if (!session_id_is_valid(id))
+            return -1;
+        for (int i = 0; i < size(); ++i)
+            if (field_text((*this)[i].record.id) == id)
+                return i;
+        return -1;
+    }
+
+    bool stored(int i) const { return session_id_is_valid(field_text((*this)[i].record.id)); }
+    bool live(int i, time_t now) const { return stored(i) && !is_over((*this)[i].record, (*this)[i].last_use, now); }
+
+    // A slot for a new session: a free one, or one whose session is over, or else the one of the
+    // session unused for longest.
+    int slot_for_new(time_t now) const
+    {
+        int idlest = 0;
+        for (int i = 0; i < size(); ++i) {
+            if (!live(i, now))
+                return i;
+            if ((*this)[i].last_use < (*this)[idlest].last_use)
+                idlest = i;
+        }
+        return idlest;
+    }
+
+    bool put(int i, const SessionRecord &record, time_t last_use)
+    {
+        (*this)[i] = SessionSlot{record, last_use};
+        return write_at(fd, &(*this)[i], sizeof(SessionSlot), static_cast<off_t>(i * sizeof(SessionSlot)));
+    }
+
+    bool set_last_use(int i, time_t last_use)
+    {
+        (*this)[i].last_use = last_use;
+        return write_at(fd, &(*this)[i].last_use, sizeof(int64_t),
+                        static_cast<off_t>(i * sizeof(SessionSlot) + offsetof(SessionSlot, last_use)));
+    }
+
+    void clear(int i) { put(i, SessionRecord{}, 0); }
+
+    // Ends every stored session for which `ends(record)` holds; the number ended.
+    template <typename Ends> int end_where(Ends &&ends)
+    {
+        int ended = 0;
+        for (int i = 0; i < size(); ++i)
+            if (stored(i) && ends((*this)[i].record)) {
+                clear(i);
+                ++ended;
+            }
+        return ended;
+    }
+};
+
+// Stores `record` (its id set) in the slot a new session takes; false when the id is taken.
+bool store_new(SessionTable &table, const SessionRecord &record, time_t now)
+{
+    if (table.find(field_text(record.id)) >= 0)
+        return false;
+    return table.put(table.slot_for_new(now), record, now);
 }
 
-// Removes the sessions unused for longer than the idle limit and the temporary files a crashed
-// writer left behind. Only the files' times are looked at, so that a sign-in costs little however
-// many sessions there are; a mail-link session past its end goes when it is next asked for.
-void sweep_sessions(time_t now)
+// The live session `id` into *out; `touch`: marked as used now. An over session is removed.
+bool look_up(std::string_view id, SessionRecord *out, bool touch)
 {
-    DIR *dir = opendir(session_dir().c_str());
-    if (dir == nullptr)
-        return;
-    const time_t timeout = session_timeout_seconds();
-    while (const dirent *entry = readdir(dir)) {
-        const bool temporary = std::strncmp(entry->d_name, k_temp_prefix, std::strlen(k_temp_prefix)) == 0;
-        if (!temporary && !session_id_is_valid(entry->d_name))
-            continue;
-        struct stat st;
-        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            now - st.st_mtime > (temporary ? k_temp_file_seconds : timeout))
-            unlinkat(dirfd(dir), entry->d_name, 0);
+    SessionTable table;
+    const int i = session_id_is_valid(id) && table.open(nvr_path(SESSION_TABLE), false) ? table.find(id) : -1;
+    if (i < 0)
+        return false;
+    const time_t now = time(nullptr);
+    if (!table.live(i, now)) {
+        table.clear(i);
+        return false;
     }
-    closedir(dir);
+    *out = table[i].record;
+    if (touch && table[i].last_use != now)
+        table.set_last_use(i, now);
+    return true;
+}
+
+// Ends the stored sessions for which `ends(record)` holds; the number ended.
+template <typename Ends> int end_sessions(Ends &&ends)
+{
+    SessionTable table;
+    return table.open(nvr_path(SESSION_TABLE), false) ? table.end_where(ends) : 0;
 }
 
 // The live session named by a "sessionId" cookie of the request, marked as used now.
@@ -156,11 +211,8 @@ bool session_of_cookie(SessionRecord *out)
             continue;
         std::string_view id = pair.substr(name.size());
         id = id.substr(0, id.find_last_not_of(" \t") + 1);
-        if (session_find(id, out)) {
-            // The file's modification time is the last use.
-            utimensat(AT_FDCWD, session_path(id).c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+        if (look_up(id, out, true))
             return true;
-        }
     }
     return false;
 }
@@ -301,72 +353,42 @@ SessionRecord session_of_user(const UserRecord &user, const char *remote_addr, t
     return record;
 }
 
-bool session_write_file(const std::string &dir, const SessionRecord &record)
-{
-    if (!session_id_is_valid(field_text(record.id)))
-        return false;
-    std::string temp = dir + "/" + k_temp_prefix + "XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC); // mode 0600: only the web server's user reads it
-    if (fd < 0)
-        return false;
-    bool ok = write_all(fd, &record, sizeof record);
-    ok = close(fd) == 0 && ok;
-    // A link appears whole, and never replaces another session of the same identifier.
-    ok = ok && link(temp.c_str(), (dir + "/" + std::string(field_text(record.id))).c_str()) == 0;
-    unlink(temp.c_str());
-    return ok;
-}
-
 std::string session_create(SessionRecord &record)
 {
-    const std::string dir = session_dir();
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        CGI_LOG("session.cpp", "cannot make %s: %s", dir.c_str(), std::strerror(errno));
+    SessionTable table;
+    if (!table.open(nvr_path(SESSION_TABLE), true)) {
+        CGI_LOG("session.cpp", "cannot open the session table: %s", std::strerror(errno));
         return "";
     }
-    sweep_sessions(time(nullptr));
     for (int attempt = 0; attempt < 3; ++attempt) {
         const std::string id = session_new_id();
         if (id.empty())
             return "";
         copy_text(record.id, id);
-        if (session_write_file(dir, record))
+        if (store_new(table, record, time(nullptr)))
             return id;
     }
-    CGI_LOG("session.cpp", "cannot store a session in %s: %s", dir.c_str(), std::strerror(errno));
+    CGI_LOG("session.cpp", "cannot store a session: %s", std::strerror(errno));
     return "";
 }
 
-bool session_find(std::string_view id, SessionRecord *out)
-{
-    SessionRecord record;
-    time_t last_use = 0;
-    if (!read_session_file(id, &record, &last_use))
-        return false;
-    if (is_over(record, last_use, time(nullptr))) {
-        session_end(id);
-        return false;
-    }
-    *out = record;
-    return true;
-}
+bool session_find(std::string_view id, SessionRecord *out) { return look_up(id, out, false); }
 
 void session_end(std::string_view id)
 {
-    if (session_id_is_valid(id))
-        unlink(session_path(id).c_str());
+    end_sessions([&](const SessionRecord &record) { return field_text(record.id) == id; });
 }
 
 int session_end_account(int account_id)
 {
-    return for_each_session([&](const SessionRecord &record, time_t) {
+    return end_sessions([&](const SessionRecord &record) {
         return record.kind == SESSION_SIGN_IN && record.account_id == account_id;
     });
 }
 
 int session_end_stale()
 {
-    return for_each_session([](const SessionRecord &record, time_t) {
+    return end_sessions([](const SessionRecord &record) {
         if (record.kind != SESSION_SIGN_IN)
             return false;
         UserRecord user{};
@@ -388,6 +410,43 @@ time_t session_timeout_seconds()
         seconds = static_cast<time_t>(std::min(minutes, 366 * 24 * 60)) * 60;
     }
     return seconds;
+}
+
+// ---- the table as a file ---------------------------------------------------------------------
+
+bool session_store(const std::string &table_file, const SessionRecord &record, time_t last_use)
+{
+    SessionTable table;
+    return table.open(table_file, true) && store_new(table, record, last_use);
+}
+
+bool session_read(const std::string &table_file, std::string_view id, SessionRecord *out, time_t *last_use)
+{
+    SessionTable table;
+    const int i = table.open(table_file, false) ? table.find(id) : -1;
+    if (i < 0)
+        return false;
+    *out = table[i].record;
+    *last_use = table[i].last_use;
+    return true;
+}
+
+bool session_set_last_use(const std::string &table_file, std::string_view id, time_t last_use)
+{
+    SessionTable table;
+    const int i = table.open(table_file, false) ? table.find(id) : -1;
+    return i >= 0 && table.set_last_use(i, last_use);
+}
+
+std::vector<std::string> session_ids(const std::string &table_file)
+{
+    SessionTable table;
+    std::vector<std::string> ids;
+    if (table.open(table_file, false))
+        for (int i = 0; i < table.size(); ++i)
+            if (table.stored(i))
+                ids.emplace_back(field_text(table[i].record.id));
+    return ids;
 }
 
 // ---- failed sign-ins ----------------------------------------------------------------------------
@@ -464,8 +523,8 @@ template <typename Change> bool with_failures(Change &&change)
     const bool changed = change(entries);
     if (changed) {
         const std::string out = format_failures(entries);
-        if (lseek(fd, 0, SEEK_SET) == 0 && ftruncate(fd, 0) == 0)
-            write_all(fd, out.data(), out.size());
+        if (ftruncate(fd, 0) == 0)
+            write_at(fd, out.data(), out.size(), 0);
     }
     close(fd); // releases the lock
     return true;

@@ -1,18 +1,24 @@
 // Sessions and the rights guard.
 //
 // A successful sign-in ("/1000", or an accepted alarm e-mail link "/1018") makes a session: a
-// SessionRecord (records/session_record.h) in its own file "/dev/shm/webcgi_sessions/<id>" on the
-// recorder's RAM disk. The browser holds the identifier in the "sessionId" cookie. Before any
-// handler runs, DispatchWebReq asks session_guard_check() about the code's request row:
+// SessionRecord (records/session_record.h) in a slot of the session table
+// "/dev/shm/webcgi_session_table" on the recorder's RAM disk. The browser holds the identifier in
+// the "sessionId" cookie. Before any handler runs, DispatchWebReq asks session_guard_check() about
+// the code's request row:
 //   - a Public row runs without a session;
 //   - any other row needs a live session named by the cookie, else the answer is 401 and the
 //     handler does not run;
 //   - the session must hold the row's right (the account's remote right; Admin: user type 0),
 //     else 403.
-// A session lives while it is used: the file's modification time is its last use, touched by each
-// guarded request, and a session unused for "session_timeout" minutes (config parameter, default
-// 30) is over. Files are written whole to a temporary name and renamed, so concurrent webcgi
-// processes never read half a record.
+// A session lives while it is used: each guarded request sets its slot's last use, and a session
+// unused for "session_timeout" minutes (config parameter, default 30) is over.
+//
+// The table has SESSION_LIMIT slots, so sessions take a fixed share of the RAM disk whoever signs
+// in how often. A sign-in takes a free slot or one whose session is over; when every slot holds a
+// live session, it ends the one unused for longest: sessions left behind by closed browsers go,
+// the ones in use stay, and nobody who may sign in is turned away. Every operation is one read of
+// the table and at most one write under a lock of the file (flock), whatever the number of
+// sessions: nothing is swept, nothing is looked at per session.
 //
 // Recorders whose web server authenticates by itself set the config parameter "session_guard" to
 // "0": then every code runs as it always did, no session is made or stored, and log records name
@@ -25,13 +31,14 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/session_record.h"
 #include "request_row.h"
 
 struct UserRecord;
 
-constexpr const char *SESSION_DIR = "/dev/shm/webcgi_sessions";
+constexpr const char *SESSION_TABLE = "/dev/shm/webcgi_session_table";
 constexpr const char *LOGIN_FAILURES_FILE = "/dev/shm/webcgi_login_failures";
 constexpr int SESSION_TIMEOUT_DEFAULT_MINUTES = 30;
 constexpr int MAIL_SESSION_SECONDS = 600; // as long as the mail link's cookies live
@@ -58,7 +65,7 @@ void session_grant(SessionRecord &session, Right right);
 
 // ---- the store ---------------------------------------------------------------------------------
 
-// Exactly SESSION_ID_DIGITS decimal digits: the only text ever used as a session file name.
+// Exactly SESSION_ID_DIGITS decimal digits: the only text that ever names a session.
 bool session_id_is_valid(std::string_view id);
 // A new identifier from the kernel's random source; "" when none can be read.
 std::string session_new_id();
@@ -66,9 +73,7 @@ std::string session_new_id();
 SessionRecord session_of_user(const UserRecord &user, const char *remote_addr, time_t now);
 // Gives `record` a new identifier and stores it: the identifier, or "" when it could not be stored.
 std::string session_create(SessionRecord &record);
-// Writes `record` as the file <dir>/<record.id> (temporary file, then rename); false on failure.
-bool session_write_file(const std::string &dir, const SessionRecord &record);
-// The live session named `id` into *out (false: no such session, or over; an expired one is removed).
+// The live session named `id` into *out (false: no such session, or over; an over one is removed).
 bool session_find(std::string_view id, SessionRecord *out);
 // Ends one session; ends every session of an account (the number ended).
 void session_end(std::string_view id);
@@ -79,6 +84,16 @@ int session_end_account(int account_id);
 int session_end_stale();
 // The idle limit in seconds ("session_timeout" minutes).
 time_t session_timeout_seconds();
+
+// ---- the table as a file, for tests and tools (`table`: its path on this machine) -------------
+
+// Stores `record`, whose id is set, as a sign-in does, last used at `last_use`.
+bool session_store(const std::string &table, const SessionRecord &record, time_t last_use);
+// The stored session `id` and its last use, whatever its age.
+bool session_read(const std::string &table, std::string_view id, SessionRecord *out, time_t *last_use);
+bool session_set_last_use(const std::string &table, std::string_view id, time_t last_use);
+// The identifiers of the stored sessions, in slot order.
+std::vector<std::string> session_ids(const std::string &table);
 
 // ---- failed sign-ins ----------------------------------------------------------------------------
 

@@ -1,13 +1,14 @@
-// The session record: what the recorder remembers of one signed-in browser, one file per session
-// on the RAM disk ("/dev/shm/webcgi_sessions/<identifier>", written whole by webcgi/common/
-// session.cpp). The file's modification time is the session's last use; the record holds the
-// rest: who signed in, with which type, rights and channels, from where and when.
+// The session record: what the recorder remembers of one signed-in browser: who signed in, with
+// which type, rights and channels, from where and when. The sessions live in one table on the
+// RAM disk ("/dev/shm/webcgi_session_table", kept by webcgi/common/session.cpp): SESSION_LIMIT
+// slots, each a record and its last use.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 constexpr int SESSION_ID_DIGITS = 32;
 constexpr int SESSION_RIGHT_COUNT = 10; // the remote rights of the user record, in its order
+constexpr int SESSION_LIMIT = 128;      // slots of the session table: live sessions at most
 
 enum SessionKind : int32_t {
     SESSION_SIGN_IN = 0,   // "/1000": an account signed in with its password
@@ -16,7 +17,7 @@ enum SessionKind : int32_t {
 
 #pragma pack(push, 1)
 struct SessionRecord {
-    char id[33];             // SESSION_ID_DIGITS decimal digits, also the file's name
+    char id[33];             // SESSION_ID_DIGITS decimal digits; empty in a free slot
     char pad0[3];
     int32_t kind;            // SessionKind
     int32_t account_id;      // user record id; -1 for the mail-link viewer
@@ -34,8 +35,15 @@ struct SessionRecord {
     int64_t created;         // seconds since 1970
     int64_t expires;         // 0: only the idle limit ends it; else its last second (mail link)
 };
+// One slot of the session table; a free slot is all zeros (its id empty).
+struct SessionSlot {
+    SessionRecord record;
+    int64_t last_use;        // seconds since 1970 of the session's last request
+};
 #pragma pack(pop)
 static_assert(sizeof(SessionRecord) == 232);
+static_assert(sizeof(SessionSlot) == 240);
+static_assert(offsetof(SessionSlot, last_use) == 232);
 static_assert(offsetof(SessionRecord, id) == 0);
 static_assert(offsetof(SessionRecord, kind) == 36);
 static_assert(offsetof(SessionRecord, account_id) == 40);
