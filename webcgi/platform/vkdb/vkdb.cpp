@@ -2,9 +2,15 @@
 //   params(key TEXT PRIMARY KEY, value TEXT)
 //   records(kind TEXT, tbl TEXT, id INTEGER, data BLOB, PRIMARY KEY(kind, tbl, id))
 //
-// Connections: one per file and process, opened at the first call that needs it and closed at
-// exit. A connection inherited through fork() is never used by the child (SQLite's locks belong
-// to the process that took them); the child opens its own.
+// Connections: one per file and process, opened at the first call that needs it and kept until
+// the process ends. Exit does not close them: between transactions nothing is pending (the
+// journal is empty, no lock is held), so the system's closing of the file is all a close would
+// do, at a tenth of a small request's instructions; exit only waits for a transaction another
+// thread has open. A connection inherited through fork() is never used by the child (SQLite's
+// locks belong to the process that took them); the child opens its own.
+//
+// SQLite's memory statistics are off: every allocation would take a lock to count them, and
+// nothing reads them.
 //
 // Journal: rollback journal, journal_mode=TRUNCATE, synchronous=FULL. A read takes a shared lock
 // and reads; it writes nothing (unlike WAL mode, whose shared-memory index every reader updates).
@@ -45,6 +51,7 @@ struct Connection {
     sqlite3 *handle = nullptr;
     pid_t owner = 0;              // the process that opened it
     bool has_schema = false;
+    bool writer_modes_set = false; // journal and sync modes, set before the first write
     int depth = 0;                // > 0 inside a transaction
     bool failed = false;          // a call inside the open transaction failed
     std::vector<CachedStatement> statements;
@@ -52,7 +59,7 @@ struct Connection {
 
 std::recursive_mutex g_lock;
 std::vector<Connection *> g_connections;
-bool g_close_at_exit_registered = false;
+bool g_exit_wait_registered = false;
 
 void make_parent_dirs(const std::string &path)
 {
@@ -93,7 +100,26 @@ void close_connection(Connection *c)
     c->handle = nullptr;
 }
 
-void close_at_exit() { vkdb_close_all(); }
+// The header of the open file says WAL (file format versions 2).
+bool in_wal_mode(sqlite3 *handle)
+{
+    sqlite3_file *file = nullptr;
+    unsigned char header[20] = {};
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+        file->pMethods == nullptr || file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK)
+        return false;
+    return header[18] == 2 || header[19] == 2;
+}
+
+// Rollback journal truncated at commit, every commit synced. Setting the journal mode of a file
+// in WAL mode writes it back to a rollback journal.
+void set_writer_modes(Connection &c)
+{
+    c.writer_modes_set = exec(c.handle, "PRAGMA journal_mode=TRUNCATE;PRAGMA synchronous=FULL");
+}
+
+// At exit: a transaction that another thread has open ends before the process does.
+void wait_for_transactions_at_exit() { std::lock_guard<std::recursive_mutex> hold(g_lock); }
 
 // Opens the file. A missing file is created only for a write: a read of a database that does not
 // exist finds nothing and leaves no file behind.
@@ -107,25 +133,28 @@ Connection *open_connection(const char *recorder_path, bool write)
         make_parent_dirs(path);
         flags |= SQLITE_OPEN_CREATE;
     }
+    static const int memory_statistics_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)memory_statistics_off; // refused once SQLite was set up by another caller: harmless
     sqlite3 *handle = nullptr;
     if (sqlite3_open_v2(path.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(handle);
         return nullptr;
     }
     sqlite3_busy_timeout(handle, k_busy_timeout_ms);
-    // On a file in WAL mode the first pragma writes it back to a rollback journal (once); on any
-    // other it only sets this connection's mode.
-    exec(handle, "PRAGMA journal_mode=TRUNCATE;PRAGMA synchronous=FULL");
 
     auto *c = new Connection;
     c->recorder_path = recorder_path;
     c->handle = handle;
     c->owner = getpid();
+    // A file in WAL mode is written back to a rollback journal before anything reads it (a WAL
+    // reader would write the index files); any other gets its modes before its first write.
+    if (in_wal_mode(handle))
+        set_writer_modes(*c);
     c->has_schema = schema_present(handle);
     g_connections.push_back(c);
-    if (!g_close_at_exit_registered) {
-        g_close_at_exit_registered = true;
-        std::atexit(close_at_exit);
+    if (!g_exit_wait_registered) {
+        g_exit_wait_registered = true;
+        std::atexit(wait_for_transactions_at_exit);
     }
     return c;
 }
@@ -159,6 +188,8 @@ template <typename Work> bool transaction(const char *file, bool write, Work &&w
     if (!write)
         return c->has_schema && work(*c);
 
+    if (!c->writer_modes_set)
+        set_writer_modes(*c);
     if (!exec(c->handle, "BEGIN IMMEDIATE"))
         return false;
     c->depth = 1;

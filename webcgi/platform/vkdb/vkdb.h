@@ -99,5 +99,6 @@ int vkdb_update(const char *db, const VkdbKind &kind, int id, Change &&change, c
     });
 }
 
-// Closes the process's connections (also done at exit); the next call opens them again.
+// Closes the process's connections; the next call opens them again. (Exit leaves them to the
+// system: between transactions nothing is pending.)
 void vkdb_close_all();
