@@ -13,6 +13,7 @@
 #include "json_answer.h"
 #include "json_encodings.h"
 #include "json_read.h"
+#include "json_stream.h"
 #include "kit.h"
 #include "osd_records.h"
 #include "video.h"
@@ -215,21 +216,16 @@ int on_get_privacy_masks(const char *)
     int count = 0;
     if (read_privacy_masks(VKDB_MAIN, records.get(), &count) != 0)
         count = 0;
-    JsonPtr answer(json_object_new_array());
+    // Every channel's 24 areas: some 200 KB of answer, written as it is made.
+    JsonStream answer;
+    answer.begin_array();
     for (int i = 0; i < std::clamp(count, 0, EVENT_CHANNELS); ++i) {
-        json_object *mask = json_object_new_object();
-        json_put_int(mask, "id", records[i].id);
-        json_object *areas = json_object_new_array();
-        for (const PrivacyMaskArea &area : records[i].areas) {
-            json_object *a = json_object_new_object();
-            record_to_json(k_privacy_area_fields, &area, a);
-            json_object_array_add(areas, a);
-        }
-        json_object_object_add(mask, "area", areas);
-        // Each record as text at once: one record's objects alive at a time, not 64 x 24 areas.
-        json_object_array_add(answer.get(), json_prerendered(mask));
+        answer.begin_object().key("id").value(int64_t{records[i].id}).key("area").begin_array();
+        for (const PrivacyMaskArea &area : records[i].areas)
+            answer.begin_object().fields(k_privacy_area_fields, &area).end_object();
+        answer.end_array().end_object();
     }
-    kit_answer_json(answer.get());
+    answer.end_array();
     return 0;
 }
 
