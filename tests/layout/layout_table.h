@@ -90,7 +90,6 @@ inline const std::vector<layout::Record> &all_records()
         LAYOUT_RECORD(AnprResult, result),
         // webcgi/modules/video/snapshot_records.h
         LAYOUT_RECORD(SnapshotSettings, chnid, reserved0, quality, interval, interval_unit, reserved1, expiration_date, resolution),
-        LAYOUT_RECORD(SnapshotScheduleEntry, schedule, reserved),
         LAYOUT_RECORD(SnapshotChannelList, channels, count),
         LAYOUT_RECORD(SnapshotStartStop, action, flags),
         // webcgi/modules/video/osd_records.h

@@ -74,10 +74,6 @@ bool channel_text(const char *request, int *channel)
     return true;
 }
 
-struct FreeTable {
-    void operator()(SnapshotScheduleEntry *table) const { std::free(table); }
-};
-
 } // namespace
 
 int on_get_snapshot_schedule(const char *request)
@@ -100,22 +96,12 @@ int on_set_snapshot_schedule(const char *request)
     JsonRequest body;
     if (!kit_read_json(request, body))
         return 0;
-    // The whole table, zeroed by the system: only the places of listed channels are touched.
-    std::unique_ptr<SnapshotScheduleEntry, FreeTable> table(
-        static_cast<SnapshotScheduleEntry *>(std::calloc(EVENT_CHANNELS, sizeof(SnapshotScheduleEntry))));
     auto schedule = std::make_unique<ScheduleRecord>();
-    if (!table || !schedule) {
-        kit_refuse();
-        return 0;
-    }
     std::memset(schedule.get(), 0, sizeof *schedule);
     const bool has_schedule = get_schedule_by_json(body.get(), "schedule", schedule.get()) == 0;
     const SnapshotChannelList list = channel_list_of(body.array("chnid"), body.int_or("cnt", 0));
-    if (has_schedule) {
-        for (int i = 0; i < list.count; ++i)
-            std::memcpy(&table.get()[list.channels[i]].schedule, schedule.get(), sizeof *schedule);
-        write_snapshot_schedules(VKDB_MAIN, table.get(), &list);
-    }
+    if (has_schedule)
+        write_snapshot_schedule(VKDB_MAIN, schedule.get(), &list);
     kit_notice(REQ_SNAPSHOT_SCHEDULES_CHANGED, list);
     kit_answer_ok();
     return 0;

@@ -19,13 +19,7 @@ struct SnapshotSettings {
     int32_t resolution;
 };
 
-// One place of the schedule table of write_snapshot_schedules: place n holds channel n's schedule.
-struct SnapshotScheduleEntry {
-    ScheduleRecord schedule;
-    int32_t reserved;
-};
-
-// Channels in request order (notices 1311 and 1312, write_snapshot_schedules).
+// Channels in request order (notices 1311 and 1312, write_snapshot_schedule).
 struct SnapshotChannelList {
     int32_t channels[EVENT_CHANNELS];
     int32_t count;
@@ -44,9 +38,6 @@ static_assert(offsetof(SnapshotSettings, interval) == 12);
 static_assert(offsetof(SnapshotSettings, interval_unit) == 16);
 static_assert(offsetof(SnapshotSettings, expiration_date) == 28);
 static_assert(offsetof(SnapshotSettings, resolution) == 32);
-static_assert(sizeof(SnapshotScheduleEntry) == 26180);
-static_assert(offsetof(SnapshotScheduleEntry, reserved) == 26176);
-static_assert(sizeof(SnapshotScheduleEntry) * EVENT_CHANNELS == 1675520);
 static_assert(sizeof(SnapshotChannelList) == 260);
 static_assert(offsetof(SnapshotChannelList, count) == 256);
 static_assert(sizeof(SnapshotStartStop) == 260);
@@ -69,10 +60,10 @@ inline int read_snapshot_schedule(const char *db, ScheduleRecord *schedule, int 
 {
     return read_event_schedule(db, SCHEDULE_KIND_SNAPSHOT, channel, schedule);
 }
-// Stores table[n].schedule for every channel n of the list (channels outside 0-63 and places
-// beyond the count are skipped), all in one transaction.
-int write_snapshot_schedules(const char *db, const SnapshotScheduleEntry table[EVENT_CHANNELS],
-                             const SnapshotChannelList *list);
+// Stores `schedule` for every channel of the list (channels outside 0-63 and places beyond the
+// count are skipped), all in one transaction. (The same schedule for each listed channel: no
+// table of 64 schedules, 1.6 MB, is made to carry it.)
+int write_snapshot_schedule(const char *db, const ScheduleRecord *schedule, const SnapshotChannelList *list);
 
 // ---- core daemon ------------------------------------------------------------------------------------
 

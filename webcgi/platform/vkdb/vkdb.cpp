@@ -112,10 +112,12 @@ bool in_wal_mode(sqlite3 *handle)
 }
 
 // Rollback journal truncated at commit, every commit synced. Setting the journal mode of a file
-// in WAL mode writes it back to a rollback journal.
+// in WAL mode writes it back to a rollback journal. A transaction keeps at most 1 MiB of changed
+// pages in memory and writes the rest out as it goes (a copy of schedules to 64 channels changes
+// 1.6 MB: a few more syncs instead of all of it in RAM).
 void set_writer_modes(Connection &c)
 {
-    c.writer_modes_set = exec(c.handle, "PRAGMA journal_mode=TRUNCATE;PRAGMA synchronous=FULL");
+    c.writer_modes_set = exec(c.handle, "PRAGMA journal_mode=TRUNCATE;PRAGMA synchronous=FULL;PRAGMA cache_size=-1024");
 }
 
 // At exit: a transaction that another thread has open ends before the process does.
