@@ -288,7 +288,7 @@ json_object *event_action_answer_value(const ActionAnswerRow &row, const ActionA
         std::memset(schedule.get(), 0, sizeof *schedule);
         if (store != nullptr && row.slot >= 0 && row.slot < SLOT_COUNT && store->schedules[row.slot].kind != nullptr)
             read_slot_schedule(*store, row.slot, context.channel, schedule.get());
-        return json_prerendered(get_schedule_json_object(schedule.get()));
+        return json_prerendered_text(get_schedule_json_text(schedule.get()));
     }
     case ActionAnswer::WhiteInfo:
         return get_white_params_json_object(context.channel, store != nullptr ? table_of(store->white_params_table) : "");

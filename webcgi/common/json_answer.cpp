@@ -20,10 +20,15 @@ void delete_prerendered(json_object *, void *text) { delete static_cast<std::str
 json_object *json_prerendered(json_object *value)
 {
     // The same form json_text gives (the spaced form prints alike at any depth).
-    auto *text = new std::string(json_object_to_json_string_ext(value, JSON_C_TO_STRING_SPACED));
+    std::string text = json_object_to_json_string_ext(value, JSON_C_TO_STRING_SPACED);
     json_object_put(value);
+    return json_prerendered_text(std::move(text));
+}
+
+json_object *json_prerendered_text(std::string text)
+{
     json_object *placeholder = json_object_new_boolean(0);
-    json_object_set_serializer(placeholder, print_prerendered, text, delete_prerendered);
+    json_object_set_serializer(placeholder, print_prerendered, new std::string(std::move(text)), delete_prerendered);
     return placeholder;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <json-c/json.h>
 #include <memory>
+#include <string>
 
 struct JsonPut {
     void operator()(json_object *o) const { json_object_put(o); }
@@ -15,6 +16,8 @@ const char *json_text(json_object *object);
 // an answer. For large parts of a large answer (the schedules of an event page): only one part's
 // objects are alive at a time, not the whole tree.
 json_object *json_prerendered(json_object *value);
+// The same for a part whose text is made already (in json-c's spaced form, say by JsonStream).
+json_object *json_prerendered_text(std::string text);
 // Writes `object` as the JSON answer of the process; returns cgi_writeback_webserver's result.
 int json_answer(json_object *object);
 // Parses a request text; null when the text is null, not JSON, or does not parse.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bounded_text.h"
+#include "json_stream.h"
 #include "lib/vk_alloc.h"
 
 // ---- small JSON helpers ---------------------------------------------------------------------------
@@ -45,6 +46,20 @@ json_object *schedule_to_json(const ScheduleRecord *schedule, bool blank_disable
         json_object_array_add(days, periods);
     }
     return days;
+}
+
+void write_schedule(JsonStream &out, const ScheduleRecord *schedule, bool blank_disabled_days)
+{
+    constexpr SchedulePeriod blank_period{};
+    out.begin_array();
+    for (const ScheduleDay &day : schedule->days) {
+        out.begin_array();
+        const bool blank = blank_disabled_days && day.whole_day_enable == 0;
+        for (int p = 0; p < SCHEDULE_JSON_PERIODS; ++p)
+            out.begin_object().fields(k_schedule_period_fields, blank ? &blank_period : &day.periods[p]).end_object();
+        out.end_array();
+    }
+    out.end_array();
 }
 
 bool is_array_or_missing(json_object *value)
@@ -87,6 +102,17 @@ int schedule_from_json(json_object *object, const char *key, ScheduleRecord *sch
 } // namespace
 
 json_object *get_schedule_json_object(const ScheduleRecord *schedule) { return schedule_to_json(schedule, false); }
+
+std::string get_schedule_json_text(const ScheduleRecord *schedule, bool blank_disabled_days)
+{
+    std::string text;
+    if (schedule == nullptr)
+        return "null";
+    JsonStream out(&text);
+    write_schedule(out, schedule, blank_disabled_days);
+    out.flush();
+    return text;
+}
 
 int get_schedule_by_json(json_object *object, const char *key, ScheduleRecord *schedule)
 {

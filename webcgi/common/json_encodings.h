@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <json-c/json.h>
 #include <span>
+#include <string>
 
 #include "event_records.h"
 #include "json_read.h"
@@ -62,6 +63,9 @@ json_object *json_element(json_object *array, int index);
 // ---- schedules -------------------------------------------------------------------------------------
 // Output form: 8 arrays (days) of 12 objects {"startTime", "endTime", "actionType"}.
 json_object *get_schedule_json_object(const ScheduleRecord *schedule);
+// The same as json-c prints it, made without building the objects (what a page with several
+// schedules answers; `blank_disabled_days`: as get_schedule_json_object_ipc).
+std::string get_schedule_json_text(const ScheduleRecord *schedule, bool blank_disabled_days = false);
 // Input form: member `key`, 8 arrays of 12 arrays [start, end, action type]. Clears the schedule,
 // then fills the first 12 periods of each day (times cut to 31 characters). Missing days and
 // periods read as empty; a day or period that is not an array makes the member not well formed.

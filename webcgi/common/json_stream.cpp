@@ -18,17 +18,22 @@ JsonStream::JsonStream(FILE *out) : out_(out != nullptr ? out : (cgiOut != nullp
     put("Content-type: application/json\r\n\r\n");
 }
 
+JsonStream::JsonStream(std::string *text) : text_(text) {}
+
 JsonStream::~JsonStream() { flush(); }
 
 void JsonStream::flush()
 {
     write_out();
-    std::fflush(out_);
+    if (out_ != nullptr)
+        std::fflush(out_);
 }
 
 void JsonStream::write_out()
 {
-    if (used_ > 0)
+    if (used_ > 0 && text_ != nullptr)
+        text_->append(buffer_, used_);
+    else if (used_ > 0)
         std::fwrite(buffer_, 1, used_, out_);
     used_ = 0;
 }

@@ -1,7 +1,8 @@
 // A JSON answer written as it is made, for answers too large to hold whole (every channel's
 // records): the same bytes that building the tree with json-c and serialising it (json_answer)
 // would give, json-c's spaced form, but written out through a small buffer while the handler
-// walks its records, with no object per value and no text of the whole answer in memory.
+// walks its records, with no object per value and no text of the whole answer in memory. Also
+// the quick way to the text of a large part of an answer (a schedule), json_prerendered_text.
 //
 //   JsonStream out;                       // writes the JSON content-type header
 //   out.begin_array();
@@ -30,6 +31,8 @@ class JsonStream {
 public:
     // Starts the answer on `out` (the CGI output when null) with the JSON content-type header.
     explicit JsonStream(FILE *out = nullptr);
+    // Appends the JSON text to `*text` (no header): a part of an answer made the same way.
+    explicit JsonStream(std::string *text);
     ~JsonStream();
     JsonStream(const JsonStream &) = delete;
     JsonStream &operator=(const JsonStream &) = delete;
@@ -71,7 +74,8 @@ private:
     void put_escaped(std::string_view text);
 
     static constexpr int k_max_depth = 32;
-    FILE *out_;
+    FILE *out_ = nullptr;
+    std::string *text_ = nullptr;
     char buffer_[16384];
     size_t used_ = 0;
     // Per open container: whether it has a member yet; the top says whether a key was just written.
