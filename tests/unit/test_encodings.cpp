@@ -101,6 +101,25 @@ TEST_F(Encodings, ScheduleOutputFormHasEightDaysOfTwelvePeriodObjects)
     EXPECT_EQ(text(o.get()).find("never"), std::string::npos);
 }
 
+// Pages with several schedules answer each one's text made straight from the record: the bytes
+// json-c prints for the object form, disabled days blanked in the camera variant.
+TEST_F(Encodings, ScheduleTextIsWhatJsonCPrintsForTheObjectForm)
+{
+    auto s = blank_schedule();
+    JsonPtr request = parse("{\"s\": " + full_schedule_json() + "}");
+    ASSERT_EQ(get_schedule_by_json(request.get(), "s", s.get()), 0);
+    copy_text(s->days[2].periods[3].start_time, "a\"b/c\\d\te");
+    std::memset(s->days[7].periods[11].end_time, 'x', SCHEDULE_TIME_SIZE); // no NUL in the field
+    s->days[4].whole_day_enable = 1;
+    const auto blank = blank_schedule();
+    for (const ScheduleRecord *schedule : {s.get(), blank.get()}) {
+        JsonPtr plain(get_schedule_json_object(schedule));
+        EXPECT_EQ(get_schedule_json_text(schedule), text(plain.get()));
+        JsonPtr camera(get_schedule_json_object_ipc(schedule));
+        EXPECT_EQ(get_schedule_json_text(schedule, true), text(camera.get()));
+    }
+}
+
 TEST_F(Encodings, ScheduleInputIsPositionalAndClearsTheRest)
 {
     JsonPtr request = parse("{\"s\": " + full_schedule_json() + "}");

@@ -304,10 +304,7 @@ json_object *event_action_answer_value(const ActionAnswerRow &row, const ActionA
     return nullptr;
 }
 
-} // namespace
-
-void add_event_action_answer(json_object *answer, std::span<const ActionAnswerRow> rows,
-                             const ActionAnswerContext &context)
+void add_action_rows(json_object *answer, std::span<const ActionAnswerRow> rows, const ActionAnswerContext &context)
 {
     for (const ActionAnswerRow &row : rows) {
         if (row.source == ActionAnswer::Field && context.map != nullptr && context.record != nullptr) {
@@ -321,4 +318,16 @@ void add_event_action_answer(json_object *answer, std::span<const ActionAnswerRo
         }
         json_object_object_add(answer, row.key, event_action_answer_value(row, context));
     }
+}
+
+} // namespace
+
+void add_event_action_answer(json_object *answer, std::span<const ActionAnswerRow> rows,
+                             const ActionAnswerContext &context)
+{
+    // The schedules and tables of an event's actions, read under one lock of the database.
+    vkdb_reading(VKDB_MAIN, [&] {
+        add_action_rows(answer, rows, context);
+        return true;
+    });
 }

@@ -182,9 +182,13 @@ bool on_get_regional_counting_cb(const DaemonAnswer &answer)
     }
     json_object_object_add(o, "regional", regions);
     json_object *actions = json_object_new_array();
+    // Every region's actions read under one lock of the database.
     if (event_channel_valid(record.chnid))
-        for (int region = 0; region < COUNTING_REGIONS; ++region)
-            json_object_array_add(actions, json_prerendered(region_actions_json(record.chnid, region)));
+        vkdb_reading(VKDB_MAIN, [&] {
+            for (int region = 0; region < COUNTING_REGIONS; ++region)
+                json_object_array_add(actions, json_prerendered(region_actions_json(record.chnid, region)));
+            return true;
+        });
     json_object_object_add(o, "action", actions);
     kit_answer_json(o);
     return true;

@@ -53,6 +53,7 @@ struct Connection {
     bool has_schema = false;
     bool writer_modes_set = false; // journal and sync modes, set before the first write
     int depth = 0;                // > 0 inside a transaction
+    bool reading = false;         // the open transaction is a read transaction (vkdb_reading)
     bool failed = false;          // a call inside the open transaction failed
     std::vector<CachedStatement> statements;
 };
@@ -182,8 +183,8 @@ template <typename Work> bool transaction(const char *file, bool write, Work &&w
     if (c == nullptr)
         return false;
     if (c->depth > 0) {
-        bool ok = (write || c->has_schema) && work(*c);
-        if (!ok && write)
+        bool ok = (write ? !c->reading : c->has_schema) && work(*c);
+        if (!ok && write && !c->reading)
             c->failed = true;
         return ok;
     }
@@ -510,6 +511,25 @@ int vkdb_count(const char *db, const VkdbKind &kind, const char *table)
         return true;
     });
     return n;
+}
+
+bool vkdb_reading(const char *db, const std::function<bool()> &work)
+{
+    std::lock_guard<std::recursive_mutex> hold(g_lock);
+    Connection *c = connection_for(db, false);
+    if (c == nullptr || c->depth > 0 || !c->has_schema)
+        return work();
+    // BEGIN takes no lock yet: the first read takes the shared lock, COMMIT lets it go. Nothing
+    // is written.
+    if (!exec(c->handle, "BEGIN"))
+        return work();
+    c->depth = 1;
+    c->reading = true;
+    const bool ok = work();
+    c->depth = 0;
+    c->reading = false;
+    exec(c->handle, "COMMIT");
+    return ok;
 }
 
 int vkdb_atomic(const char *db, const std::function<bool()> &work)

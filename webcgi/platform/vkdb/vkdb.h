@@ -79,6 +79,12 @@ int vkdb_count(const char *db, const VkdbKind &kind, const char *table = "");
 // 0 when committed, -1 otherwise.
 int vkdb_atomic(const char *db, const std::function<bool()> &work);
 
+// Runs `work` inside one read transaction on `db`: the reads `work` makes on that file share one
+// shared lock of it and see one state of it, instead of locking and checking the file anew for
+// each (some nine system calls a read). Writes inside fail. Nested in another transaction on the
+// file, `work` just joins it. Returns what `work` returns.
+bool vkdb_reading(const char *db, const std::function<bool()> &work);
+
 // Read-change-write of one record in one transaction: the stored record `id` (a cleared record
 // with `id` in its id field when missing) is handed to `change`, then stored under `id` unless
 // `change` returns false. 0 when stored, -1 otherwise.
