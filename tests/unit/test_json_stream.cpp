@@ -10,6 +10,7 @@
 #include <json-c/json.h>
 #include <string>
 
+#include "json_answer.h"
 #include "json_stream.h"
 #include "kit.h"
 
@@ -103,6 +104,41 @@ TEST(JsonStream, ContainersAndNumbersPrintAsJsonCPrintsThem)
         s.end_array();
     });
     EXPECT_EQ(streamed_text, printed(tree));
+}
+
+// Trees as the handlers build them, answers and parts: json_answer prints them through JsonStream.
+TEST(JsonStream, TreesPrintAsJsonCPrintsThem)
+{
+    const char *parsed[] = {
+        R"({"a": 1.10, "b": [1e2, -0.5, 3], "c": {"d": null, "e": true, "f": false}, "g": "x\u0001\/\"y"})",
+        R"([18446744073709551615, 9223372036854775807, -9223372036854775808, 0, {}, []])",
+        R"("just a text")",
+        "42",
+    };
+    for (const char *text : parsed) {
+        SCOPED_TRACE(text);
+        json_object *tree = json_tokener_parse(text);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(streamed([&](JsonStream &s) { s.value(tree); }), json_object_to_json_string_ext(tree, JSON_C_TO_STRING_SPACED));
+        json_object_put(tree);
+    }
+    // Built ones: unsigned and signed limits, a text with a NUL, members without value, parts
+    // printed already at two depths.
+    json_object *tree = json_object_new_object();
+    json_object_object_add(tree, "u", json_object_new_uint64(UINT64_MAX));
+    json_object_object_add(tree, "i", json_object_new_int64(INT64_MAX));
+    json_object_object_add(tree, "t", text_of(std::string("a\0b", 3)));
+    json_object_object_add(tree, "n", nullptr);
+    json_object *part = json_object_new_array();
+    json_object_array_add(part, json_object_new_int(1));
+    json_object_array_add(part, nullptr);
+    json_object_object_add(tree, "part", json_prerendered(part));
+    json_object *list = json_object_new_array();
+    json_object_array_add(list, json_prerendered_text("[ \"made\" ]"));
+    json_object_array_add(list, json_object_new_double(0.25));
+    json_object_object_add(tree, "list", list);
+    EXPECT_EQ(streamed([&](JsonStream &s) { s.value(tree); }), json_text(tree));
+    json_object_put(tree);
 }
 
 struct Sample {

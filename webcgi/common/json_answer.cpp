@@ -4,6 +4,7 @@
 #include <json-c/printbuf.h>
 #include <string>
 
+#include "json_stream.h"
 #include "web_utils.h"
 
 const char *json_text(json_object *object) { return json_object_to_json_string(object); }
@@ -20,11 +21,14 @@ void delete_prerendered(json_object *, void *text) { delete static_cast<std::str
 json_object *json_prerendered(json_object *value)
 {
     // The same form json_text gives (the spaced form prints alike at any depth).
-    std::string text = json_object_to_json_string_ext(value, JSON_C_TO_STRING_SPACED);
+    std::string text;
+    JsonStream(&text).value(value);
     json_object_put(value);
     return json_prerendered_text(std::move(text));
 }
 
+// The placeholder is a boolean carrying its text as user data, which is how JsonStream knows it;
+// json-c prints it through print_prerendered.
 json_object *json_prerendered_text(std::string text)
 {
     json_object *placeholder = json_object_new_boolean(0);
@@ -32,7 +36,12 @@ json_object *json_prerendered_text(std::string text)
     return placeholder;
 }
 
-int json_answer(json_object *object) { return cgi_writeback_webserver(CGI_JSON, json_text(object)); }
+// Printed by JsonStream, which writes json-c's form at a fraction of json-c's instructions.
+int json_answer(json_object *object)
+{
+    JsonStream().value(object);
+    return 0;
+}
 
 JsonPtr json_parse_request(const char *text)
 {

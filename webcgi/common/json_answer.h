@@ -1,5 +1,6 @@
 // The one way answers are serialised: json-c's default text form (json_object_to_json_string),
-// written after the JSON content-type header. A small owner releases the object on every path.
+// written after the JSON content-type header; JsonStream (json_stream.h) prints that form, the
+// same bytes, at a fraction of json-c's cost. A small owner releases the object on every path.
 #pragma once
 #include <json-c/json.h>
 #include <memory>

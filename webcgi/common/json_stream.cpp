@@ -168,11 +168,61 @@ JsonStream &JsonStream::value(std::string_view text)
     return *this;
 }
 
-JsonStream &JsonStream::value(json_object *other)
+JsonStream &JsonStream::value(json_object *tree)
 {
-    separate();
-    put(json_object_to_json_string_ext(other, JSON_C_TO_STRING_SPACED));
-    return *this;
+    if (tree == nullptr) {
+        separate();
+        put("null");
+        return *this;
+    }
+    // A value with a printer of its own: a part printed already (json_prerendered, a boolean
+    // carrying its text), or anything else json-c prints its own way.
+    if (void *text = json_object_get_userdata(tree)) {
+        separate();
+        if (json_object_is_type(tree, json_type_boolean))
+            put(*static_cast<const std::string *>(text));
+        else
+            put(json_object_to_json_string_ext(tree, JSON_C_TO_STRING_SPACED));
+        return *this;
+    }
+    switch (json_object_get_type(tree)) {
+    case json_type_object: {
+        begin_object();
+        json_object_object_foreach(tree, name, member) {
+            key(name);
+            value(member);
+        }
+        return end_object();
+    }
+    case json_type_array: {
+        begin_array();
+        const size_t count = json_object_array_length(tree);
+        for (size_t i = 0; i < count; ++i)
+            value(json_object_array_get_idx(tree, i));
+        return end_array();
+    }
+    case json_type_string:
+        return value(std::string_view(json_object_get_string(tree), static_cast<size_t>(json_object_get_string_len(tree))));
+    case json_type_int: {
+        // json-c keeps numbers beyond INT64_MAX as unsigned.
+        const int64_t number = json_object_get_int64(tree);
+        if (number != INT64_MAX)
+            return value(number);
+        separate();
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, json_object_get_uint64(tree)).ptr;
+        put(std::string_view(digits, static_cast<size_t>(end - digits)));
+        return *this;
+    }
+    case json_type_boolean:
+        separate();
+        put(json_object_get_boolean(tree) ? "true" : "false");
+        return *this;
+    default: // doubles, in json-c's own form
+        separate();
+        put(json_object_to_json_string_ext(tree, JSON_C_TO_STRING_SPACED));
+        return *this;
+    }
 }
 
 JsonStream &JsonStream::fields(std::span<const RecordField> fields, const void *record)

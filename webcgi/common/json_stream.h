@@ -45,8 +45,8 @@ public:
     JsonStream &key(std::string_view name);
     JsonStream &value(int64_t number);
     JsonStream &value(std::string_view text);
-    // Any other value (a double, a boolean, a small tree) as json-c prints it.
-    JsonStream &value(json_object *other);
+    // A json-c value, printed as json-c prints it (null for none).
+    JsonStream &value(json_object *tree);
     // The members of a record, as record_to_json adds them to an object (inside an open object).
     JsonStream &fields(std::span<const RecordField> fields, const void *record);
     // Writes out what is buffered.
