@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "json_stream.h"
 #include "platform/lib/url_coding.h"
 #include "storage.h"
 #include "web_utils.h"
@@ -89,31 +90,31 @@ std::string url_encoded(std::string_view text)
 
 int32_t mebibytes(uint64_t bytes) { return static_cast<int32_t>(bytes >> 20); }
 
-json_object *disk_object(const DaemonDiskRecord &slot)
+void write_disk(JsonStream &out, const DaemonDiskRecord &slot)
 {
-    json_object *disk = json_object_new_object();
-    json_put_int(disk, "portId", slot.port);
-    json_put_text(disk, "vendorName", field_text(slot.vendor));
-    json_put_text(disk, "address", field_text(slot.address));
-    json_put_text(disk, "directory", field_text(slot.directory, 64));
-    json_put_int(disk, "totalSize", mebibytes(slot.total_size));
-    json_put_int(disk, "usedSize", mebibytes(slot.used_size));
-    json_put_int(disk, "freeSize", mebibytes(slot.free_size));
-    json_put_int(disk, "hddType", slot.disk_type);
-    json_put_int(disk, "state", slot.state);
-    json_put_int(disk, "group", slot.group);
-    json_put_int(disk, "property", slot.property);
-    json_put_int(disk, "bUsable", slot.usable);
-    json_put_int(disk, "raid_id", slot.port);
-    json_put_int(disk, "raid_level", slot.raid_level);
-    json_put_int(disk, "raid_state", slot.raid_state);
-    json_put_int(disk, "raid_progress", slot.raid_progress);
-    json_put_int(disk, "raid_sata_cnt", slot.raid_member_count);
-    json_put_int(disk, "raid_task", slot.raid_progress);
-    json_put_text(disk, "userName", url_encoded(field_text(slot.user_name)));
-    json_put_text(disk, "password", url_encoded(field_text(slot.password)));
-    json_put_int(disk, "raid_sata_port", raid_member_mask(slot));
-    return disk;
+    out.begin_object();
+    out.key("portId").value(int64_t{slot.port});
+    out.key("vendorName").value(field_text(slot.vendor));
+    out.key("address").value(field_text(slot.address));
+    out.key("directory").value(field_text(slot.directory, 64));
+    out.key("totalSize").value(int64_t{mebibytes(slot.total_size)});
+    out.key("usedSize").value(int64_t{mebibytes(slot.used_size)});
+    out.key("freeSize").value(int64_t{mebibytes(slot.free_size)});
+    out.key("hddType").value(int64_t{slot.disk_type});
+    out.key("state").value(int64_t{slot.state});
+    out.key("group").value(int64_t{slot.group});
+    out.key("property").value(int64_t{slot.property});
+    out.key("bUsable").value(int64_t{slot.usable});
+    out.key("raid_id").value(int64_t{slot.port});
+    out.key("raid_level").value(int64_t{slot.raid_level});
+    out.key("raid_state").value(int64_t{slot.raid_state});
+    out.key("raid_progress").value(int64_t{slot.raid_progress});
+    out.key("raid_sata_cnt").value(int64_t{slot.raid_member_count});
+    out.key("raid_task").value(int64_t{slot.raid_progress});
+    out.key("userName").value(url_encoded(field_text(slot.user_name)));
+    out.key("password").value(url_encoded(field_text(slot.password)));
+    out.key("raid_sata_port").value(int64_t{raid_member_mask(slot)});
+    out.end_object();
 }
 
 } // namespace
@@ -135,20 +136,27 @@ bool on_get_storage_info_cb(const DaemonAnswer &answer)
         if (record.port >= 1 && record.port <= STORAGE_MAX_DISKS)
             slots[record.port - 1] = record;
     }
-    merge_config_disks(slots);
+    int esata_type = 0;
+    vkdb_reading(VKDB_MAIN, [&] {
+        merge_config_disks(slots);
+        esata_type = get_param_int(VKDB_MAIN, "esata_type", 0);
+        return true;
+    });
+    const bool nothing = answer.count == 0 &&
+                         std::none_of(slots.begin(), slots.end(), [](const DaemonDiskRecord &slot) { return slot.port != 0; });
 
-    json_object *disks = json_object_new_array();
+    // Written as it is made: the disk list is read on every visit of the storage pages.
+    JsonStream list;
+    list.begin_object();
+    list.key("resultString").value(nothing ? "NO" : "OK");
+    list.key("esataType").value(int64_t{esata_type});
+    list.key("HDD").begin_array();
     for (const DaemonDiskRecord &slot : slots)
         if (slot.port != 0)
-            json_object_array_add(disks, disk_object(slot));
-    bool nothing = answer.count == 0 && json_object_array_length(disks) == 0;
-
-    JsonPtr list(json_object_new_object());
-    json_put_text(list.get(), "resultString", nothing ? "NO" : "OK");
-    json_put_int(list.get(), "esataType", get_param_int(VKDB_MAIN, "esata_type", 0));
-    json_object_object_add(list.get(), "HDD", disks);
-    json_put_int(list.get(), "maxDiskNum", STORAGE_MAX_DISKS);
-    kit_answer_json(list.get());
+            write_disk(list, slot);
+    list.end_array();
+    list.key("maxDiskNum").value(int64_t{STORAGE_MAX_DISKS});
+    list.end_object();
     return true;
 }
 
