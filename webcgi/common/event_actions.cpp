@@ -284,8 +284,7 @@ json_object *event_action_answer_value(const ActionAnswerRow &row, const ActionA
                                              get_text(context.record, map->chn_alarms.second, map->chn_alarms.size).c_str());
     }
     case ActionAnswer::Schedule: {
-        auto schedule = std::make_unique<ScheduleRecord>();
-        std::memset(schedule.get(), 0, sizeof *schedule);
+        auto schedule = std::make_unique<ScheduleRecord>(); // zeroed
         if (store != nullptr && row.slot >= 0 && row.slot < SLOT_COUNT && store->schedules[row.slot].kind != nullptr)
             read_slot_schedule(*store, row.slot, context.channel, schedule.get());
         return json_prerendered_text(get_schedule_json_text(schedule.get()));

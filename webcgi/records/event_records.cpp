@@ -25,7 +25,8 @@ int read_event_schedule(const char *db, const char *kind, int id, ScheduleRecord
 {
     if (!safe_kind(kind) || schedule == nullptr)
         return -1;
-    auto row = std::make_unique<StoredSchedule>();
+    // Not zeroed first: a read fills every byte of it or fails.
+    std::unique_ptr<StoredSchedule> row(new StoredSchedule);
     if (vkdb_read(db, schedule_kind(kind), id, row.get(), table_or_empty(table)) != 0)
         return -1;
     std::memcpy(schedule, &row->schedule, sizeof *schedule);

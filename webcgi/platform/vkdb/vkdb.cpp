@@ -22,6 +22,7 @@
 // thread; one recursive lock per process keeps a transaction on one thread at a time.
 #include "vkdb.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -355,10 +356,10 @@ bool store_record(Connection &c, const VkdbKind &kind, const char *table, int id
 void fill_record(void *record, const VkdbKind &kind, sqlite3_stmt *st)
 {
     const void *data = sqlite3_column_blob(st, 0);
-    const size_t bytes = static_cast<size_t>(sqlite3_column_bytes(st, 0));
-    std::memset(record, 0, kind.size);
-    if (data != nullptr)
-        std::memcpy(record, data, bytes < kind.size ? bytes : kind.size);
+    const size_t bytes = data != nullptr ? std::min<size_t>(static_cast<size_t>(sqlite3_column_bytes(st, 0)), kind.size) : 0;
+    if (bytes > 0)
+        std::memcpy(record, data, bytes);
+    std::memset(static_cast<char *>(record) + bytes, 0, kind.size - bytes);
 }
 
 } // namespace
