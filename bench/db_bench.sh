@@ -9,13 +9,14 @@
 #   - a bare C program that opens the same database with SQLite, reads the same value and prints
 #     it through json-c,
 # it prints the median wall and processor time as ratios to both baselines, instructions
-# (callgrind), system calls, fsync/fdatasync and pwrite calls per request (strace), and peak
-# resident memory (GNU time). The series are interleaved in rounds so that a busy moment falls
+# (callgrind), system calls, fsync/fdatasync calls and writes to files on the flash per request
+# (strace), and peak resident memory (GNU time). The series are interleaved in rounds so that a busy moment falls
 # on all of them alike.
 #
 # Exits non-zero when a request that only reads writes or syncs anything: that is a fault, not a
-# figure. Needs valgrind, strace, /usr/bin/time, cc and the json-c and SQLite headers; installs
-# the Debian packages it misses.
+# figure (writes to the RAM disks, such as the session table, are not writes to the flash). Needs
+# valgrind, strace, /usr/bin/time, cc and the json-c and SQLite headers; installs the Debian
+# packages it misses. bench/codes.sh measures every code the same way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -115,7 +116,7 @@ median() { sort -n "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1)
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
 
 echo "config database benchmark: $((per_round * rounds)) runs per series in $rounds interleaved rounds, $(nproc) CPUs, load $(cut -d' ' -f1 /proc/loadavg)"
-printf '%-28s %9s %7s %7s %9s %7s %11s %8s %6s %7s %9s\n' request wall "/triv" "/bare" cpu "/triv" instructions syscalls fsyncs pwrites "peak RSS"
+printf '%-28s %9s %7s %7s %9s %7s %11s %8s %6s %7s %9s\n' request wall "/triv" "/bare" cpu "/triv" instructions syscalls fsyncs writes "peak RSS"
 t_wall=$(median "$work/wall.0"); t_cpu=$(median "$work/cpu.0")
 b_wall=$(median "$work/wall.1")
 faults=0
@@ -126,7 +127,10 @@ for i in $(seq 0 $((n - 1))); do
   once "$i" strace -f -c -o "$work/st" >/dev/null 2>&1 || true
   calls=$(awk '$NF == "total" { print $(NF-2) }' "$work/st")
   syncs=$(awk '$NF == "fsync" || $NF == "fdatasync" { s += $4 } END { print s + 0 }' "$work/st")
-  writes=$(awk '$NF == "pwrite64" || $NF == "pwrite" { s += $4 } END { print s + 0 }' "$work/st")
+  # Writes to the sandbox's files on the flash: the RAM disks (/dev/shm, /tmp) do not count.
+  once "$i" strace -f -qq -y -e trace=write,pwrite64,writev,pwritev -o "$work/st" >/dev/null 2>&1 || true
+  writes=$(awk -v root="$root/" 'match($0, /<[^>]*>/) { path = substr($0, RSTART + 1, RLENGTH - 2)
+             if (index(path, root) == 1 && path !~ ("^" root "(dev/shm|tmp)/")) n++ } END { print n + 0 }' "$work/st")
   once "$i" /usr/bin/time -v -o "$work/time" >/dev/null 2>&1 || true
   rss=$(sed -n 's/.*Maximum resident set size (kbytes): *//p' "$work/time")
   printf '%-28s %6.2f ms %6sx %6sx %6.2f ms %6sx %11s %8s %6s %7s %5s KiB\n' "$(field "$i" 0)" \
