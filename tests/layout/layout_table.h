@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "layout_fields.h"
+#include "modules/ptz/ptz_records.h"
 #include "modules/storage/storage_records.h"
 #include "modules/system/user_records.h"
 #include "modules/video/anpr_records.h"
@@ -20,6 +21,7 @@
 #include "modules/video/people_counting_records.h"
 #include "modules/video/snapshot_records.h"
 #include "modules/video/vca_records.h"
+#include "records/camera_param_record.h"
 #include "records/event_records.h"
 #include "records/oplog_record.h"
 #include "records/session_record.h"
