@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "layout_fields.h"
+#include "modules/alarm/alarm_records.h"
 #include "modules/ptz/ptz_records.h"
 #include "modules/storage/storage_records.h"
 #include "modules/system/user_records.h"
