@@ -75,21 +75,23 @@ void seed_alarms(AlarmState &state, RecorderModel &model)
 
 // ---- the cameras' points -----------------------------------------------------------------------------
 
-// A channel the recorder cannot have answers an empty payload.
+// A channel the recorder cannot have reports no alarm points.
 void on_get_inputs(RecorderModel &model, CoreRequest &request)
 {
-    if (const CameraAlarmPoints *camera = camera_of(model, request.arg<CameraAlarmInState>().channel))
-        request.answer_record(camera->inputs);
-    else
-        request.answer("", 0);
+    const int channel = request.arg<CameraAlarmInState>().channel;
+    CameraAlarmInState none{};
+    none.channel = channel;
+    const CameraAlarmPoints *camera = camera_of(model, channel);
+    request.answer_record(camera != nullptr ? camera->inputs : none);
 }
 
 void on_get_outputs(RecorderModel &model, CoreRequest &request)
 {
-    if (const CameraAlarmPoints *camera = camera_of(model, request.arg<int32_t>()))
-        request.answer_record(camera->outputs);
-    else
-        request.answer("", 0);
+    const int channel = request.arg<int32_t>();
+    CameraAlarmOutState none{};
+    none.channel = channel;
+    const CameraAlarmPoints *camera = camera_of(model, channel);
+    request.answer_record(camera != nullptr ? camera->outputs : none);
 }
 
 template <typename Apply> void for_each_masked(RecorderModel &model, uint64_t mask, Apply &&apply)

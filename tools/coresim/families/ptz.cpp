@@ -169,13 +169,12 @@ template <int Running> void on_tour_run(RecorderModel &model, CoreRequest &reque
 
 // ---- reads -------------------------------------------------------------------------------------------
 
-// A channel the recorder cannot have answers an empty payload.
+// A channel the recorder cannot have has no presets, tours or patterns.
 void on_info(RecorderModel &model, CoreRequest &request)
 {
-    if (const PtzCamera *camera = camera_of(model, request.arg<int32_t>()))
-        request.answer_record(camera->info);
-    else
-        request.answer("", 0);
+    const PtzCamera *camera = camera_of(model, request.arg<int32_t>());
+    const auto none = std::make_unique<PtzInfoRecord>();
+    request.answer_record(camera != nullptr ? camera->info : *none);
 }
 
 void on_basic_get(RecorderModel &model, CoreRequest &request)
