@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "alarm.h"
 #include "event_actions.h"
@@ -114,9 +115,6 @@ int leading_objects(json_object *array, int limit)
     return count;
 }
 
-// The request's "alarmCnt" (0 or more, checked by the row) cut to the points of a camera.
-int points_of(const JsonRequest &body, int points) { return std::min(body.int_of("alarmCnt"), points); }
-
 // An element's "alarmName" into a name field (cut to 63 characters); false when it has none.
 bool take_name(char (&name)[64], json_object *element)
 {
@@ -162,6 +160,82 @@ json_object *names_json(std::initializer_list<std::string_view> names)
     return list;
 }
 
+// ---- the shapes the input and output requests share -----------------------------------------------
+
+// The camera's state record of an answer; false, with the JSON error written, for an empty one.
+template <typename State> bool camera_state_of(const DaemonAnswer &answer, State &state)
+{
+    if (answer.count < 1) {
+        kit_answer_no_daemon();
+        return false;
+    }
+    std::memcpy(&state, answer.payload, sizeof state);
+    return true;
+}
+
+// {"chnid", "alarmCnt", "alarm"} with the points of the requested channel.
+void answer_camera_points(int32_t alarm_cnt, json_object *alarms)
+{
+    JsonPtr result(json_object_new_object());
+    json_put_int(result.get(), "chnid", g_requested_channel);
+    json_put_int(result.get(), "alarmCnt", alarm_cnt);
+    json_object_object_add(result.get(), "alarm", alarms);
+    kit_answer_json(result.get());
+}
+
+// A set of a camera's points: the channel, "alarmCnt" cut to the camera's points, the copy mask
+// (without the channel), the "dialog" and "alarm" arrays and how many points "alarm" describes.
+struct CameraPointsSet {
+    int channel;
+    int points;
+    uint64_t copies;
+    json_object *dialogs;
+    json_object *alarms;
+    int described;
+};
+
+CameraPointsSet camera_points_set_of(const JsonRequest &body, int camera_points)
+{
+    const int channel = body.int_of("chnid");
+    const int points = std::min(body.int_of("alarmCnt"), camera_points);
+    json_object *alarms = body.array("alarm");
+    return {channel, points, get_copy_flag_by_json(body.get(), "copyChn", "copyCnt") & ~bit(channel),
+            body.array("dialog"), alarms, leading_objects(alarms, points)};
+}
+
+// In one transaction: dialog(index, entry) for each of the first `points` dialog entries whose
+// "alarmId" names one of the camera's points, point(i, element) for each point "alarm" describes
+// (after its entry i of the payload took the element's members); then the payload goes to the
+// camera of the channel and of the copies, the daemon hears of them, and the answer is OK.
+template <typename Payload, typename Dialog, typename Point>
+void set_camera_points(const CameraPointsSet &set, int camera_points, int request_id, int changed_notice,
+                       Dialog &&dialog, Point &&point)
+{
+    using Entry = std::remove_reference_t<decltype(Payload::entries[0])>;
+    Payload payload{};
+    payload.alarm_cnt = set.described;
+    payload.mask = set.copies | bit(set.channel);
+    vkdb_atomic(VKDB_MAIN, [&] {
+        for (int i = 0; i < set.points; ++i) {
+            json_object *entry = json_element(set.dialogs, i);
+            int index = -1;
+            if (json_member_int(entry, "alarmId", &index, 0, camera_points - 1))
+                dialog(index, entry);
+        }
+        for (int i = 0; i < set.described; ++i) {
+            json_object *element = json_element(set.alarms, i);
+            Entry &entry = payload.entries[i];
+            entry.index = i;
+            record_from_json(record_fields<Entry>(), element, &entry);
+            point(i, element);
+        }
+        return true;
+    });
+    kit_notice(request_id, payload);
+    kit_notice(changed_notice, payload.mask);
+    kit_answer_ok();
+}
+
 } // namespace
 
 // ---- camera alarm inputs ---------------------------------------------------------------------------------
@@ -181,16 +255,10 @@ int on_get_camera_alarm_ins(const char *request)
 
 bool on_get_camera_alarm_ins_cb(const DaemonAnswer &answer)
 {
-    if (answer.count < 1) {
-        kit_answer_no_daemon();
-        return true;
-    }
     CameraAlarmInState state;
-    std::memcpy(&state, answer.payload, sizeof state);
+    if (!camera_state_of(answer, state))
+        return true;
     const int channel = g_requested_channel;
-    JsonPtr result(json_object_new_object());
-    json_put_int(result.get(), "chnid", channel);
-    json_put_int(result.get(), "alarmCnt", state.alarm_cnt);
     json_object *alarms = json_object_new_array();
     for (int index = 0; index < std::min(state.alarm_cnt, CAMERA_ALARM_INPUTS); ++index) {
         const auto name = name_record_of<CameraAlarmInName>(k_kind_alarm_chn_in_name, channel, index, k_chn_in_tables[index]);
@@ -203,8 +271,7 @@ bool on_get_camera_alarm_ins_cb(const DaemonAnswer &answer)
                                 {channel, &record, &k_event_action_record_map, &k_camera_alarm_in_stores[index], &view});
         json_object_array_add(alarms, alarm);
     }
-    json_object_object_add(result.get(), "alarm", alarms);
-    kit_answer_json(result.get());
+    answer_camera_points(state.alarm_cnt, alarms);
     return true;
 }
 
@@ -213,36 +280,15 @@ int on_set_camera_alarm_ins(const char *request)
     JsonRequest body;
     if (!kit_read_json(request, body))
         return 0;
-    const int channel = body.int_of("chnid");
-    const int points = points_of(body, CAMERA_ALARM_INPUTS);
-    const uint64_t copies = get_copy_flag_by_json(body.get(), "copyChn", "copyCnt") & ~bit(channel);
-    json_object *dialogs = body.array("dialog");
-    json_object *alarms = body.array("alarm");
-    CameraAlarmInSet payload{};
-    payload.alarm_cnt = leading_objects(alarms, points);
-    payload.mask = copies | bit(channel);
-    vkdb_atomic(VKDB_MAIN, [&] {
-        for (int i = 0; i < points; ++i) {
-            json_object *dialog = json_element(dialogs, i);
-            int index = -1;
-            if (json_object_is_type(dialog, json_type_object) &&
-                json_member_int(dialog, "alarmId", &index, 0, CAMERA_ALARM_INPUTS - 1))
-                save_camera_alarm_in_actions(channel, index, dialog, copies);
-        }
-        for (int i = 0; i < payload.alarm_cnt; ++i) {
-            json_object *alarm = json_element(alarms, i);
-            CameraAlarmInEntry &entry = payload.entries[i];
-            entry.index = i;
-            record_from_json(record_fields<CameraAlarmInEntry>(), alarm, &entry);
-            auto name = name_record_of<CameraAlarmInName>(k_kind_alarm_chn_in_name, channel, i, k_chn_in_tables[i]);
+    const CameraPointsSet set = camera_points_set_of(body, CAMERA_ALARM_INPUTS);
+    set_camera_points<CameraAlarmInSet>(
+        set, CAMERA_ALARM_INPUTS, REQ_CAMERA_ALARM_INS_SET, REQ_CAMERA_ALARM_INS_CHANGED,
+        [&](int index, json_object *dialog) { save_camera_alarm_in_actions(set.channel, index, dialog, set.copies); },
+        [&](int i, json_object *alarm) {
+            auto name = name_record_of<CameraAlarmInName>(k_kind_alarm_chn_in_name, set.channel, i, k_chn_in_tables[i]);
             if (take_name(name.name, alarm))
                 vkdb_write(VKDB_MAIN, k_kind_alarm_chn_in_name, &name, k_chn_in_tables[i]);
-        }
-        return true;
-    });
-    kit_notice(REQ_CAMERA_ALARM_INS_SET, payload);
-    kit_notice(REQ_CAMERA_ALARM_INS_CHANGED, payload.mask);
-    kit_answer_ok();
+        });
     return 0;
 }
 
@@ -261,16 +307,10 @@ int on_get_camera_alarm_outs(const char *request)
 // Always both outputs, whatever the camera reports.
 bool on_get_camera_alarm_outs_cb(const DaemonAnswer &answer)
 {
-    if (answer.count < 1) {
-        kit_answer_no_daemon();
-        return true;
-    }
     CameraAlarmOutState state;
-    std::memcpy(&state, answer.payload, sizeof state);
+    if (!camera_state_of(answer, state))
+        return true;
     const int channel = g_requested_channel;
-    JsonPtr result(json_object_new_object());
-    json_put_int(result.get(), "chnid", channel);
-    json_put_int(result.get(), "alarmCnt", state.alarm_cnt);
     json_object *alarms = json_object_new_array();
     auto schedule = std::make_unique<ScheduleRecord>();
     for (int index = 0; index < CAMERA_ALARM_OUTPUTS; ++index) {
@@ -285,59 +325,42 @@ bool on_get_camera_alarm_outs_cb(const DaemonAnswer &answer)
         json_object_object_add(alarm, "effective", get_schedule_json_object(schedule.get()));
         json_object_array_add(alarms, alarm);
     }
-    json_object_object_add(result.get(), "alarm", alarms);
-    kit_answer_json(result.get());
+    answer_camera_points(state.alarm_cnt, alarms);
     return true;
 }
 
+// A dialog entry stores its output's schedule (and copies it); an "alarm" element the output's
+// delay and name, and gives the copies its delay (their names stay).
 int on_set_camera_alarm_outs(const char *request)
 {
     JsonRequest body;
     if (!kit_read_json(request, body))
         return 0;
-    const int channel = body.int_of("chnid");
-    const int points = points_of(body, CAMERA_ALARM_OUTPUTS);
-    const uint64_t copies = get_copy_flag_by_json(body.get(), "copyChn", "copyCnt") & ~bit(channel);
-    json_object *dialogs = body.array("dialog");
-    json_object *alarms = body.array("alarm");
-    CameraAlarmOutSet payload{};
-    payload.alarm_cnt = leading_objects(alarms, points);
-    payload.mask = copies | bit(channel);
+    const CameraPointsSet set = camera_points_set_of(body, CAMERA_ALARM_OUTPUTS);
     auto schedule = std::make_unique<ScheduleRecord>();
     auto names = std::make_unique<CameraAlarmOutName[]>(EVENT_CHANNELS);
-    vkdb_atomic(VKDB_MAIN, [&] {
-        for (int i = 0; i < points; ++i) {
-            json_object *dialog = json_element(dialogs, i);
-            int index = -1;
-            if (!json_member_int(dialog, "alarmId", &index, 0, CAMERA_ALARM_OUTPUTS - 1) ||
-                get_schedule_by_json(dialog, "effective", schedule.get()) != 0)
-                continue;
-            write_event_schedule(VKDB_MAIN, SCHEDULE_KIND_CHN_OUT_EFFECTIVE, channel, schedule.get(), k_chn_out_tables[index]);
-            copy_event_schedules(VKDB_MAIN, SCHEDULE_KIND_CHN_OUT_EFFECTIVE, schedule.get(), copies, k_chn_out_tables[index]);
-        }
-        for (int i = 0; i < payload.alarm_cnt; ++i) {
-            json_object *alarm = json_element(alarms, i);
-            CameraAlarmOutEntry &entry = payload.entries[i];
-            entry.index = i;
-            record_from_json(record_fields<CameraAlarmOutEntry>(), alarm, &entry);
-            auto name = name_record_of<CameraAlarmOutName>(k_kind_alarm_chn_out_name, channel, i, k_chn_out_tables[i]);
+    set_camera_points<CameraAlarmOutSet>(
+        set, CAMERA_ALARM_OUTPUTS, REQ_CAMERA_ALARM_OUTS_SET, REQ_CAMERA_ALARM_OUTS_CHANGED,
+        [&](int index, json_object *dialog) {
+            if (get_schedule_by_json(dialog, "effective", schedule.get()) != 0)
+                return;
+            const char *table = k_chn_out_tables[index];
+            write_event_schedule(VKDB_MAIN, SCHEDULE_KIND_CHN_OUT_EFFECTIVE, set.channel, schedule.get(), table);
+            copy_event_schedules(VKDB_MAIN, SCHEDULE_KIND_CHN_OUT_EFFECTIVE, schedule.get(), set.copies, table);
+        },
+        [&](int i, json_object *alarm) {
+            auto name = name_record_of<CameraAlarmOutName>(k_kind_alarm_chn_out_name, set.channel, i, k_chn_out_tables[i]);
             const int taken = record_from_json(record_fields<CameraAlarmOutName>(), alarm, &name);
             if (take_name(name.name, alarm) || taken > 0)
                 vkdb_write(VKDB_MAIN, k_kind_alarm_chn_out_name, &name, k_chn_out_tables[i]);
-            const int32_t delay = name.delay_time;
-            if (copies == 0)
-                continue;
+            if (set.copies == 0)
+                return;
             read_alarm_chnOut_event_names(VKDB_MAIN, names.get(), i);
             for (int n = 0; n < EVENT_CHANNELS; ++n)
-                if (copies & bit(n))
-                    names[n].delay_time = delay;
-            write_alarm_chnOut_event_names(VKDB_MAIN, names.get(), i, copies);
-        }
-        return true;
-    });
-    kit_notice(REQ_CAMERA_ALARM_OUTS_SET, payload);
-    kit_notice(REQ_CAMERA_ALARM_OUTS_CHANGED, payload.mask);
-    kit_answer_ok();
+                if (set.copies & bit(n))
+                    names[n].delay_time = name.delay_time;
+            write_alarm_chnOut_event_names(VKDB_MAIN, names.get(), i, set.copies);
+        });
     return 0;
 }
 

@@ -42,3 +42,6 @@ bool on_cgi_get_ptz_support_cb(const DaemonAnswer &answer);
 
 // Writes the PTZ operation log record of `channel` (0-63; the record counts from 1).
 void ptz_log(int parameter, int channel);
+// Sends the row's daemon request with the channel the request names under `key` (checked by the
+// row); the row's builder answers.
+int exchange_channel(const char *request, const char *key);

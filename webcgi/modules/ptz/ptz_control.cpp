@@ -48,14 +48,19 @@ bool read_model_channel_request(const char *request, JsonRequest &body, const ch
     return kit_read_json(request, body) && body.int_of(key) < max_cameras();
 }
 
-// The codes that send one record built from their members and answer "OK".
-template <typename Record> void send_command_and_log(int request_id, const JsonRequest &body, int channel, int parameter)
+// The codes that send one record built from their members, answer "OK" and log the channel
+// named by `channel_key`.
+template <typename Record> int send_command(const char *request, int request_id, const char *channel_key, int parameter)
 {
+    JsonRequest body;
+    if (!kit_read_json(request, body))
+        return 0;
     Record command{};
     body.fill(record_fields<Record>(), &command);
     kit_notice(request_id, command);
     kit_answer_ok();
-    ptz_log(parameter, channel);
+    ptz_log(parameter, body.int_of(channel_key));
+    return 0;
 }
 
 json_object *int_array(const int32_t *values, int count)
@@ -87,7 +92,25 @@ template <typename Record> Record first_record(const DaemonAnswer &answer)
     return record;
 }
 
+// The first record of the answer as its fields, in record order.
+template <typename Record> bool answer_record_fields(const DaemonAnswer &answer)
+{
+    const auto record = first_record<Record>(answer);
+    JsonPtr result(json_object_new_object());
+    record_to_json(record_fields<Record>(), &record, result.get());
+    kit_answer_json(result.get());
+    return true;
+}
+
 } // namespace
+
+int exchange_channel(const char *request, const char *key)
+{
+    JsonRequest body;
+    if (kit_read_json(request, body))
+        kit_exchange(int32_t{body.int_of(key)});
+    return 0;
+}
 
 void ptz_log(int parameter, int channel)
 {
@@ -139,18 +162,12 @@ int on_set_ptz_preset(const char *request)
 
 int on_set_ptz_tour_run(const char *request)
 {
-    JsonRequest body;
-    if (kit_read_json(request, body))
-        send_command_and_log<TourCommand>(REQ_PTZ_TOUR_RUN, body, body.int_of("chn"), PTZ_LOG_CONTROL);
-    return 0;
+    return send_command<TourCommand>(request, REQ_PTZ_TOUR_RUN, "chn", PTZ_LOG_CONTROL);
 }
 
 int on_set_ptz_tour_stop(const char *request)
 {
-    JsonRequest body;
-    if (kit_read_json(request, body))
-        send_command_and_log<TourCommand>(REQ_PTZ_TOUR_STOP, body, body.int_of("chn"), PTZ_LOG_CONTROL);
-    return 0;
+    return send_command<TourCommand>(request, REQ_PTZ_TOUR_STOP, "chn", PTZ_LOG_CONTROL);
 }
 
 // The page's pattern operations 0-4 as the camera's action codes; anything else is 0.
@@ -175,19 +192,12 @@ int on_set_ptz_pattern(const char *request)
 
 int on_set_ptz_preset_action(const char *request)
 {
-    JsonRequest body;
-    if (kit_read_json(request, body))
-        send_command_and_log<PresetActionCommand>(REQ_PTZ_PRESET_BY_ACTION, body, body.int_of("channelId"),
-                                                  PTZ_LOG_CONTROL);
-    return 0;
+    return send_command<PresetActionCommand>(request, REQ_PTZ_PRESET_BY_ACTION, "channelId", PTZ_LOG_CONTROL);
 }
 
 int on_set_ptz_zoom(const char *request)
 {
-    JsonRequest body;
-    if (kit_read_json(request, body))
-        send_command_and_log<ZoomCommand>(REQ_PTZ_ZOOM, body, body.int_of("camId"), PTZ_LOG_CONTROL);
-    return 0;
+    return send_command<ZoomCommand>(request, REQ_PTZ_ZOOM, "camId", PTZ_LOG_CONTROL);
 }
 
 int on_set_ptz_camera_speed(const char *request)
@@ -285,39 +295,11 @@ bool on_set_ptz_command_cb(const DaemonAnswer &answer)
     return true;
 }
 
-int on_get_ptz_led_status(const char *request)
-{
-    JsonRequest body;
-    if (kit_read_json(request, body))
-        kit_exchange(int32_t{body.int_of("chnid")});
-    return 0;
-}
+int on_get_ptz_led_status(const char *request) { return exchange_channel(request, "chnid"); }
+bool on_get_ptz_led_status_cb(const DaemonAnswer &answer) { return answer_record_fields<PtzLedStatus>(answer); }
 
-bool on_get_ptz_led_status_cb(const DaemonAnswer &answer)
-{
-    const auto led = first_record<PtzLedStatus>(answer);
-    JsonPtr result(json_object_new_object());
-    record_to_json(record_fields<PtzLedStatus>(), &led, result.get());
-    kit_answer_json(result.get());
-    return true;
-}
-
-int on_get_ptz_basic(const char *request)
-{
-    JsonRequest body;
-    if (kit_read_json(request, body))
-        kit_exchange(int32_t{body.int_of("chnId")});
-    return 0;
-}
-
-bool on_get_ptz_basic_cb(const DaemonAnswer &answer)
-{
-    const auto basic = first_record<PtzBasicRecord>(answer);
-    JsonPtr result(json_object_new_object());
-    record_to_json(record_fields<PtzBasicRecord>(), &basic, result.get());
-    kit_answer_json(result.get());
-    return true;
-}
+int on_get_ptz_basic(const char *request) { return exchange_channel(request, "chnId"); }
+bool on_get_ptz_basic_cb(const DaemonAnswer &answer) { return answer_record_fields<PtzBasicRecord>(answer); }
 
 int on_set_ptz_basic(const char *request)
 {

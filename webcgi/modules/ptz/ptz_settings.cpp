@@ -92,13 +92,7 @@ int on_set_ptz_ports(const char *request)
 
 // ---- PTZ support ----------------------------------------------------------------------------------------
 
-int on_get_ptz_support_text(const char *request)
-{
-    JsonRequest body;
-    if (kit_read_json(request, body))
-        kit_exchange(int32_t{body.int_of("camId")});
-    return 0;
-}
+int on_get_ptz_support_text(const char *request) { return exchange_channel(request, "camId"); }
 
 bool on_get_ptz_support_text_cb(const DaemonAnswer &answer)
 {
@@ -106,13 +100,7 @@ bool on_get_ptz_support_text_cb(const DaemonAnswer &answer)
     return true;
 }
 
-int on_cgi_get_ptz_support(const char *request)
-{
-    JsonRequest body;
-    if (kit_read_json(request, body))
-        kit_exchange(int32_t{body.int_of("chnid")});
-    return 0;
-}
+int on_cgi_get_ptz_support(const char *request) { return exchange_channel(request, "chnid"); }
 
 bool on_cgi_get_ptz_support_cb(const DaemonAnswer &answer)
 {
