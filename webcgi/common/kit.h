@@ -56,6 +56,9 @@ struct JsonRequest {
     std::string_view text(const char *key) const; // "" unless a valid text
     json_object *array(const char *key) const;     // null unless an array
     json_object *object_member(const char *key) const;
+    // Stores into `record` each field whose key the row lists and the request `has`; returns how
+    // many. A member of the wrong type or outside the row's range leaves its field as it was.
+    int fill(std::span<const RecordField> fields, void *record) const;
 };
 
 // Parses `request` as a JSON object for the running code's row and checks every required member.
