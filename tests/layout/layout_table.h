@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "layout_fields.h"
+#include "modules/playback/playback_records.h"
+#include "modules/recording/recording_records.h"
 #include "modules/storage/storage_records.h"
 #include "modules/system/user_records.h"
 #include "modules/video/anpr_records.h"
@@ -21,6 +23,7 @@
 #include "modules/video/snapshot_records.h"
 #include "modules/video/vca_records.h"
 #include "records/event_records.h"
+#include "records/frame_header.h"
 #include "records/oplog_record.h"
 #include "records/session_record.h"
 #include "update/bootenv.h"
