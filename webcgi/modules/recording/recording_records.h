@@ -70,48 +70,29 @@ NVR_RECORD(CameraRecord, 1460,
     (char[132],     reserved4,    1328));
 constexpr int32_t CAMERA_PROTOCOL_RTSP = 1;
 
-#pragma pack(push, 1)
 // 1310: the channels whose recording options changed, in request order.
-struct RecordChannelList {
-    int32_t channels[RECORD_CHANNELS];
-    int32_t count;
-};
+NVR_RECORD(RecordChannelList, 260,
+    (int32_t[64], channels, 0),
+    (int32_t,     count,  256));
 // 2285: switch camera-side recording on (camAnr) or off (0) for the listed channels.
-struct CameraRecordSwitch {
-    RecordChannelList list;
-    int32_t cam_anr;
-};
+NVR_RECORD(CameraRecordSwitch, 264,
+    (RecordChannelList, list,      0),
+    (int32_t,           cam_anr, 260));
 // 7285: the daemon's result of 2285 for each listed channel.
-struct CameraRecordSwitchResult {
-    int32_t unused[RECORD_CHANNELS];
-    int32_t result[RECORD_CHANNELS];
-    int32_t count;
-    int32_t flag;
-};
+NVR_RECORD(CameraRecordSwitchResult, 520,
+    (int32_t[64], unused,   0),
+    (int32_t[64], result, 256),
+    (int32_t,     count,  512),
+    (int32_t,     flag,   516));
 // 7286: whether a channel's camera can record by itself.
-struct CameraRecordSupport {
-    int32_t chnid;
-    int32_t support;
-};
+NVR_RECORD(CameraRecordSupport, 8,
+    (int32_t, chnid,   0),
+    (int32_t, support, 4));
 // 8218: the daemon's primary and secondary lists.
-struct RecordStreamLists {
-    int32_t primary[RECORD_CHANNELS];
-    int32_t secondary[RECORD_CHANNELS];
-    int32_t size;
-};
-#pragma pack(pop)
-static_assert(sizeof(RecordChannelList) == 260);
-static_assert(offsetof(RecordChannelList, count) == 256);
-static_assert(sizeof(CameraRecordSwitch) == 264);
-static_assert(offsetof(CameraRecordSwitch, cam_anr) == 260);
-static_assert(sizeof(CameraRecordSwitchResult) == 520);
-static_assert(offsetof(CameraRecordSwitchResult, result) == 256);
-static_assert(offsetof(CameraRecordSwitchResult, count) == 512);
-static_assert(offsetof(CameraRecordSwitchResult, flag) == 516);
-static_assert(sizeof(CameraRecordSupport) == 8);
-static_assert(sizeof(RecordStreamLists) == 516);
-static_assert(offsetof(RecordStreamLists, secondary) == 256);
-static_assert(offsetof(RecordStreamLists, size) == 512);
+NVR_RECORD(RecordStreamLists, 516,
+    (int32_t[64], primary,     0),
+    (int32_t[64], secondary, 256),
+    (int32_t,     size,      512));
 
 // ---- config database ------------------------------------------------------------------------------
 
