@@ -12,15 +12,12 @@ namespace {
 // The sections of an answer in the page's order.
 constexpr auto k_section_fields = fields_in_order<SectionRecord>({"startTime", "endTime", "recordType", "lock"});
 
-// Writes '1' at `channel` and '0' at every other place below `places` (at most 64); false when the
-// channel is outside 0-63 (nothing written).
-bool fill_channel_mask(char *mask, int places, int channel)
+// For each place below `places` (at most 64): '1' at `channel`, '0' elsewhere; a channel outside
+// them is marked nowhere.
+void fill_channel_mask(char *mask, int places, int channel)
 {
-    if (channel < 0 || channel >= PLAYBACK_SLOTS)
-        return false;
     for (int i = 0; i < std::min(places, PLAYBACK_SLOTS); ++i)
         mask[i] = i == channel ? '1' : '0';
-    return true;
 }
 
 } // namespace
