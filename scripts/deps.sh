@@ -11,6 +11,7 @@ packages=(
   lighttpd curl
   libubootenv-tool u-boot-tools
   python3 time
+  ffmpeg
 )
 
 missing=()
