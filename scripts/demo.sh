@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demo: installs what is missing, builds, makes a fresh sandbox root, starts the core daemon
-# simulator (recorder mode) and lighttpd on 127.0.0.1:8080 serving build/bin/webcgi, prints a few
+# simulator (recorder mode) and lighttpd on 127.0.0.1:8080 serving build/bin/webcgi and, at /, the
+# API page (build/api-page: every request code described and tried from a browser), prints a few
 # requests to try, and stops both on Ctrl-C. Before that it shows, with curl, that the pages share one
 # recorder model: a disk formatted, a network disk added and a motion setting saved are what the
 # other pages read afterwards, and `coresim --dump` prints the model.
@@ -60,9 +61,11 @@ scripts/deps.sh
 cmake -S . -B "$build_dir" -G Ninja >/dev/null
 # The programs and every step of the sandbox maker (each part of the system lays out its share).
 steps=$(ninja -C "$build_dir" -t targets all 2>/dev/null | sed -n 's/^\(nvr-sandbox-step-[^:]*\): phony$/\1/p' | sort -u)
-ninja -C "$build_dir" webcgi coresim $steps
+ninja -C "$build_dir" webcgi coresim $steps api-page
 bin=$(cd "$build_dir/bin" && pwd)
+page=$(cd "$build_dir/api-page" && pwd)
 [ -x "$bin/webcgi" ] && [ -x "$bin/coresim" ] && [ -x "$bin/nvr-sandbox" ] || die "build did not produce webcgi, coresim and nvr-sandbox"
+[ -f "$page/index.html" ] && [ -f "$page/openapi.json" ] || die "build did not produce the API page in $page"
 
 # 3. A fresh sandbox.
 if [ -n "${replace_old:-}" ]; then rm -rf "$root"; fi
@@ -78,24 +81,11 @@ for _ in $(seq 100); do
 done
 [ -S "$root/var/run/vksocket" ] || die "coresim did not open $root/var/run/vksocket"
 
-# 5. lighttpd with its configuration inside the sandbox.
+# 5. lighttpd with its configuration inside the sandbox (the same text the page's browser test uses).
 lighttpd=$(command -v lighttpd || echo /usr/sbin/lighttpd)
 [ -x "$lighttpd" ] || die "lighttpd is not installed"
 conf="$root/etc/lighttpd.conf"
-cat >"$conf" <<EOF
-# Demo web server: /cgi-bin/webcgi/<code> runs webcgi with PATH_INFO /<code> in the sandbox.
-server.document-root = "$root/www"
-server.bind = "127.0.0.1"
-server.port = $port
-server.errorlog = "$root/var/log/lighttpd-error.log"
-server.pid-file = "$root/var/run/lighttpd.pid"
-server.modules = ( "mod_alias", "mod_setenv", "mod_cgi" )
-# Queries reach the program as the pages send them ({, } and " unescaped).
-server.http-parseopts = ( "url-normalize" => "disable" )
-alias.url = ( "/cgi-bin/webcgi" => "$bin/webcgi" )
-cgi.assign = ( "/webcgi" => "" )
-setenv.add-environment = ( "NVR_ROOT" => "$root" )
-EOF
+scripts/lighttpd-conf.sh "$root" "$port" "$bin/webcgi" "$page" >"$conf"
 "$lighttpd" -D -f "$conf" </dev/null >"$root/var/log/lighttpd.out" 2>&1 &
 lighttpd_pid=$!
 for _ in $(seq 100); do
@@ -143,6 +133,8 @@ The recorder back end runs:
   sandbox root   $root
   core daemon    coresim (recorder mode), pid $coresim_pid, messages in $root/var/log/coresim.msgs
   web server     lighttpd on http://127.0.0.1:$port, pid $lighttpd_pid
+  API page       http://127.0.0.1:$port/ (every request code, tried from the browser;
+                 the OpenAPI document is http://127.0.0.1:$port/openapi.json)
   webcgi debug   $root/mnt/nand/cgi_log.txt
 
 Try (in another terminal). Every code but the sign-in needs the session cookie: curl keeps it
