@@ -18,6 +18,21 @@ struct StartedPlayback {
     char real_play_time[PLAYBACK_TIME_SIZE] = {};
 };
 StartedPlayback g_started;
+
+// A start runs two exchanges whose answers all reach the module's callback: each builder takes
+// only the answer of the exchange in flight, so a stray one (the address before the start was
+// answered, a start answer during the address exchange) neither answers nor ends the wait.
+enum class StartStep { None, Start, MaskStart, Address };
+StartStep g_step = StartStep::None;
+
+bool exchange_step(StartStep step, int request_id, const auto &payload)
+{
+    g_step = step;
+    const bool answered = kit_exchange_request(request_id, payload);
+    g_step = StartStep::None;
+    return answered;
+}
+
 constexpr int32_t k_refused = INT32_MIN; // a mask start the daemon refused
 
 // The session list of the first `count` ids of `array` (any integer), at most 64.
@@ -42,7 +57,7 @@ int send_session_list(const char *request, int request_id)
 // Steps 2 to 4 of a start: where the player finds the session, then the log record.
 void answer_playback_address(int channel_in_log)
 {
-    kit_exchange_request(REQ_PLAYBACK_ADDRESS, g_started.sid);
+    exchange_step(StartStep::Address, REQ_PLAYBACK_ADDRESS, g_started.sid);
     kit_log({.sub_type = LOG_SUB_PLAYBACK, .parameter = LOG_PARAM_PLAYBACK, .channel = channel_in_log});
 }
 
@@ -74,7 +89,7 @@ int on_set_playback_start(const char *request)
     copy_time_text(start.end_time, body.text("endTime"));
     copy_time_text(start.play_time, body.text("playTime"));
     g_started = StartedPlayback{};
-    if (!kit_exchange(start))
+    if (!exchange_step(StartStep::Start, REQ_PLAYBACK_START, start))
         return 0;
     if (g_started.sid < 0) {
         kit_answer_no_daemon();
@@ -88,6 +103,8 @@ int on_set_playback_start(const char *request)
 // 6162: the new session, negative when the daemon refused.
 bool on_set_playback_start_cb(const DaemonAnswer &answer)
 {
+    if (g_step != StartStep::Start)
+        return false;
     std::memcpy(&g_started.sid, answer.payload, sizeof g_started.sid);
     return true;
 }
@@ -108,7 +125,7 @@ int on_set_mask_playback_start(const char *request)
     for (int i = 0; i < 8; ++i)
         start.masks[i] = body.int_of(("mask" + std::to_string(i)).c_str());
     g_started = StartedPlayback{};
-    if (!kit_exchange(start))
+    if (!exchange_step(StartStep::MaskStart, REQ_MASK_PLAYBACK, start))
         return 0;
     if (g_started.sid == k_refused) {
         kit_answer_no_daemon();
@@ -122,6 +139,8 @@ int on_set_mask_playback_start(const char *request)
 // other than 0 is a refusal.
 bool on_set_mask_playback_start_cb(const DaemonAnswer &answer)
 {
+    if (g_step != StartStep::MaskStart)
+        return false;
     MaskPlaybackAnswer started;
     std::memcpy(&started, answer.payload, sizeof started);
     g_started.sid = started.result == 0 ? started.sid : k_refused;
@@ -132,6 +151,8 @@ bool on_set_mask_playback_start_cb(const DaemonAnswer &answer)
 // 8502: the answer of both starts.
 bool on_get_playback_address_cb(const DaemonAnswer &answer)
 {
+    if (g_step != StartStep::Address)
+        return false;
     PlaybackAddress address;
     std::memcpy(&address, answer.payload, sizeof address);
     JsonPtr json(json_object_new_object());
