@@ -1,12 +1,12 @@
 // The frame header of a clip download: the 88 bytes in front of every recorded frame that the
-// core daemon sends with each download piece (response 6173), and that webcgi hands unchanged to
-// the AVI writer (platform/lib/vk_avi.h) before the frame's bytes. The daemon (coresim here) and
-// the writer both read it from this one declaration.
+// core daemon sends with each download piece (response 6173). The daemon (coresim here) and the
+// download (the playback module, which tells the AVI writer of platform/lib/vk_avi.h what it needs
+// of each frame) both read it from this one declaration.
 //
 // Fixed by the download: the frame size at 40 and the data pointer at 72, which the receiver sets
 // to where the frame's bytes lie in its own memory (8 bytes whatever the pointer width, the
 // address in the low bytes). The rest is this system's own choice:
-//   magic       FRAME_HEADER_MAGIC ("VKFR"): a header the writer can trust
+//   magic       FRAME_HEADER_MAGIC ("VKFR"): a header the download can trust
 //   media       FRAME_MEDIA_VIDEO or FRAME_MEDIA_AUDIO (audio frames are not written to the AVI)
 //   codec       the video codec's FourCC as the AVI stream names it: "H264" or "MJPG"
 //   width, height, frame_rate   the picture size and frames per second of the stream

@@ -140,6 +140,18 @@ int enqueue(QueuedFrame *frame)
     return 0;
 }
 
+// What the AVI writer needs to know of a frame, from its header.
+VkAviFrame avi_frame_of(const FrameHeader &header)
+{
+    VkAviFrame frame{};
+    frame.video = header.media == FRAME_MEDIA_VIDEO;
+    std::memcpy(frame.codec, header.codec, sizeof frame.codec);
+    frame.width = header.width;
+    frame.height = header.height;
+    frame.frame_rate = header.frame_rate;
+    return frame;
+}
+
 void *remote_backup_task(void *)
 {
     vk_task_set_name("remote_backup");
@@ -147,8 +159,8 @@ void *remote_backup_task(void *)
     while (g_backup.running) {
         if (QueuedFrame *frame = take_head()) {
             idle = 0;
-            const bool written = vk_avi_write_fp_ex(g_backup.avi, &frame->header, sizeof frame->header) == 0 &&
-                                 vk_avi_write_fp_ex(g_backup.avi, frame->data, frame->header.size) == 0;
+            const VkAviFrame described = avi_frame_of(frame->header);
+            const bool written = vk_avi_write_fp_ex(g_backup.avi, &described, frame->data, frame->header.size) == 0;
             free_frame(frame);
             if (!written)
                 break; // the answer's reader went away: nothing more can be delivered
@@ -203,8 +215,8 @@ int remote_backup_vkfs_write(const FrameHeader *header, int piece_index, int len
         free_frame(g_backup.assembling);
         g_backup.assembling = nullptr;
         g_backup.filled = 0;
-        if (header->size <= 0 || header->size > k_queue_limit)
-            return -1; // no frame can be that size
+        if (header->magic != FRAME_HEADER_MAGIC || header->size <= 0 || header->size > k_queue_limit)
+            return -1; // not a frame header, or no frame can be that size
         g_backup.assembling = new_frame(*header);
         if (g_backup.assembling == nullptr)
             return -1;

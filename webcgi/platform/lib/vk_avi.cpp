@@ -6,14 +6,10 @@
 #include <new>
 #include <string>
 
-#include "records/frame_header.h"
-
 struct VkAvi {
     FILE *stream = nullptr;
     bool failed = false;
-    bool started = false;      // the container's header is written
-    bool have_header = false;  // a frame header came; its bytes are next
-    FrameHeader header{};
+    bool started = false; // the container's header is written
 };
 
 namespace {
@@ -48,8 +44,8 @@ std::string list(const char *type, const std::string &body)
     return chunk("LIST", with_type + body);
 }
 
-// The container up to the start of the "movi" list, for the stream the frame header describes.
-std::string container_header(const FrameHeader &h)
+// The container up to the start of the "movi" list, for the stream the first video frame describes.
+std::string container_header(const VkAviFrame &h)
 {
     const uint32_t rate = h.frame_rate > 0 ? static_cast<uint32_t>(h.frame_rate) : 25;
     const uint32_t width = h.width > 0 ? static_cast<uint32_t>(h.width) : 0;
@@ -117,15 +113,6 @@ bool write_all(VkAvi *avi, const void *data, size_t size)
     return !avi->failed;
 }
 
-bool is_frame_header(const void *data, int size)
-{
-    if (size != static_cast<int>(sizeof(FrameHeader)))
-        return false;
-    FrameHeader h;
-    std::memcpy(&h, data, sizeof h);
-    return h.magic == FRAME_HEADER_MAGIC && h.size >= 0;
-}
-
 } // namespace
 
 VkAvi *vk_avi_open_fp(FILE *stream)
@@ -138,25 +125,14 @@ VkAvi *vk_avi_open_fp(FILE *stream)
     return avi;
 }
 
-int vk_avi_write_fp_ex(VkAvi *avi, const void *data, int size)
+int vk_avi_write_fp_ex(VkAvi *avi, const VkAviFrame *frame, const void *data, int size)
 {
-    if (avi == nullptr || data == nullptr || size < 0 || avi->failed)
+    if (avi == nullptr || frame == nullptr || (data == nullptr && size > 0) || size < 0 || avi->failed)
         return -1;
-    if (!avi->have_header) {
-        if (!is_frame_header(data, size))
-            return -1;
-        std::memcpy(&avi->header, data, sizeof avi->header);
-        avi->have_header = true;
-        return 0;
-    }
-    avi->have_header = false;
-    const FrameHeader &h = avi->header;
-    if (size != h.size)
-        return -1;
-    if (h.media != FRAME_MEDIA_VIDEO)
+    if (!frame->video)
         return 0; // the container carries the video stream only
     if (!avi->started) {
-        const std::string head = container_header(h);
+        const std::string head = container_header(*frame);
         if (!write_all(avi, head.data(), head.size()))
             return -1;
         avi->started = true;
