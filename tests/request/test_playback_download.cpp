@@ -3,6 +3,7 @@
 // a daemon that stops sending, and the guard's per-channel check.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -136,6 +137,29 @@ TEST(ClipDownload, DaemonThatStopsSendingEndsTheDownload)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(avi_of(r.out).find("00dc\x04\x00\x00\x00wxyz", 0), std::string::npos);
     EXPECT_EQ(r.out.find("CGI ERROR"), std::string::npos);
+}
+
+// A client that goes away mid-download: standard output is closed after 64 KiB of 2 MiB of
+// frames, and the daemon sends no end piece. SIGPIPE is ignored, so the next write fails instead
+// of killing webcgi; the writer stops on it and webcgi ends by itself at once, with status 0. (A
+// writer that went on would wait out its idle limit, a real minute here, and be killed.)
+TEST(ClipDownload, ClientThatGoesAwayEndsTheDownload)
+{
+    Sandbox box;
+    CgiRequest request = download(Daemon::Replay);
+    const std::string frame = to_hex(piece(0, 256 * 1024, 256 * 1024, std::string(256 * 1024, 'x')));
+    for (int i = 0; i < 8; ++i)
+        request.replay += "1173 6173 " + frame + "\n";
+    request.time_scale = 1;
+    request.output_limit = 64 * 1024;
+    request.timeout_ms = 30000;
+    const auto started = std::chrono::steady_clock::now();
+    const CgiResult r = run_webcgi(box, request);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_EQ(r.out.rfind("Content-Type:application/octet-stream\r\n", 0), 0u);
+    EXPECT_GE(r.out.size(), 64u * 1024);
+    EXPECT_EQ(r.daemon_ids(), (std::vector<int>{3485, 1173}));
 }
 
 // No daemon at all: the two header lines and nothing else.

@@ -17,7 +17,7 @@
 //   3503 RTSP          -> 8503 for every channel in use; 3506 -> 8506; 3002 -> 8002; 1205 sets;
 //   4011 busy test     -> 9011: 0
 //   1173 download      -> 6173 pieces: the clip fixture's MJPEG frames (64x48, 10 per second)
-//                         for the span, at most 10 s of video, each frame in one piece that
+//                         for the span, at most an hour of video, each frame in one piece that
 //                         carries only its bytes, then the end piece (-1); "/tmp/pbdownload"
 //                         exists while the pieces go out. 1178 removes it.
 #include <algorithm>
@@ -43,7 +43,7 @@ namespace {
 constexpr int k_page = 20;
 constexpr int k_clip_rate = 10;
 constexpr int k_clip_width = 64, k_clip_height = 48;
-constexpr int k_clip_max_seconds = 10;
+constexpr int k_clip_max_seconds = 3600;
 
 struct Section {
     int64_t start, end;
