@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "child_run.h"
+#include "ffprobe.h"
 #include "webcgi_run.h"
 
 namespace {
@@ -24,7 +24,8 @@ std::string avi_of(const std::string &out)
     return end == std::string::npos ? "" : out.substr(end + 4);
 }
 
-std::string ffprobe(const std::string &avi, const std::vector<std::string> &options)
+// ffprobe's report on the AVI, which it reads from a file.
+std::string ffprobe_avi(const std::string &avi, const std::vector<std::string> &options)
 {
     char path[] = "/tmp/nvr-clip-XXXXXX";
     const int fd = mkstemp(path);
@@ -32,15 +33,10 @@ std::string ffprobe(const std::string &avi, const std::vector<std::string> &opti
         return "";
     close(fd);
     std::ofstream(path, std::ios::binary) << avi;
-    std::vector<std::string> args = {"-v", "error"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back(path);
-    const ChildResult r = run_child({.program = "/usr/bin/ffprobe", .args = args, .inherit_env = true});
+    const std::string report = ffprobe(path, options);
     std::remove(path);
-    return r.out;
+    return report;
 }
-
-bool have_ffprobe() { return access("/usr/bin/ffprobe", X_OK) == 0; }
 
 CgiRequest download(Daemon daemon)
 {
@@ -62,11 +58,11 @@ TEST(ClipDownload, WholeClipIsAPlayableAvi)
               0u)
         << r.out.substr(0, 200);
     const std::string avi = avi_of(r.out);
-    EXPECT_EQ(ffprobe(avi, {"-count_packets", "-show_entries", "stream=codec_name,nb_read_packets,r_frame_rate",
+    EXPECT_EQ(ffprobe_avi(avi, {"-count_packets", "-show_entries", "stream=codec_name,nb_read_packets,r_frame_rate",
                             "-of", "compact"}),
               "stream|codec_name=mjpeg|r_frame_rate=10/1|nb_read_packets=30\n");
-    EXPECT_EQ(ffprobe(avi, {"-show_entries", "format=nb_streams", "-of", "compact"}), "format|nb_streams=1\n");
-    const std::string packets = ffprobe(avi, {"-show_entries", "packet=pts_time", "-of", "csv"});
+    EXPECT_EQ(ffprobe_avi(avi, {"-show_entries", "format=nb_streams", "-of", "compact"}), "format|nb_streams=1\n");
+    const std::string packets = ffprobe_avi(avi, {"-show_entries", "packet=pts_time", "-of", "csv"});
     EXPECT_NE(packets.find("packet,2.900000\n"), std::string::npos) << packets.substr(packets.size() > 100 ? packets.size() - 100 : 0);
     EXPECT_FALSE(box.exists("/tmp/pbdownload"));
     EXPECT_EQ(r.out.find("CGI ERROR"), std::string::npos);
