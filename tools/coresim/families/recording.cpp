@@ -66,7 +66,7 @@ void seed_recording(RecordingState &state, RecorderModel &)
     auto cameras = std::make_unique<CameraRecord[]>(RECORD_CHANNELS);
     read_cameras(VKDB_MAIN, cameras.get());
     for (int c = 0; c < RECORD_CHANNELS; ++c)
-        state.camera_anr[c] = cameras[c].anr;
+        state.camera_anr[c] = cameras[c].camera_anr;
 }
 
 void dump_recording(const RecordingState &state, const RecorderModel &model, json_object *root)
@@ -130,8 +130,8 @@ void on_record_stream_lists(RecorderModel &model, CoreRequest &request)
     auto cameras = std::make_unique<CameraRecord[]>(RECORD_CHANNELS);
     read_cameras(VKDB_MAIN, cameras.get());
     for (int c = 0; c < RECORD_CHANNELS && in_use(model, c); ++c) {
-        lists.primary[c] = cameras[c].record_stream == 0 ? 1 : 0;
-        lists.secondary[c] = cameras[c].record_stream != 0 ? 1 : 0;
+        lists.primary[c] = cameras[c].record_stream_type == 0 ? 1 : 0;
+        lists.secondary[c] = cameras[c].record_stream_type != 0 ? 1 : 0;
         lists.size = c + 1;
     }
     request.answer_record(lists);

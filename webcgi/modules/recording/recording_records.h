@@ -54,20 +54,20 @@ NVR_RECORD(RecordScheduleRow, 26180,
     (int32_t,        chnid,    26176));
 
 // The camera record fields the recording options read and set (1460 bytes; the cameras pages
-// own the rest, which is kept as read).
+// own the rest, which is kept as read). Fields named as the cameras pages name them.
 NVR_RECORD(CameraRecord, 1460,
-    (int32_t,       id,              0),
-    (int32_t,       deleted,         4),
-    (int32_t,       enable,          8),
-    (char[736],     reserved0,      12),
-    (int32_t,       cam_protocol,  748),   // 1: a plain RTSP source
-    (int32_t[2],    reserved1,     752),
-    (int32_t,       record_stream, 760),   // column "record_stream"
-    (char[520],     reserved2,     764),
-    (int32_t,       poe_channel,  1284),   // 0: not on a PoE port
-    (char[36],      reserved3,    1288),
-    (int32_t,       anr,          1324),   // camera-side recording; column "anr"
-    (char[132],     reserved4,    1328));
+    (int32_t,       chnid,                 0),
+    (int32_t,       deleted,               4),   // 1 once the channel's camera was deleted
+    (int32_t,       enable,                8, "enable"),
+    (char[736],     reserved0,            12),
+    (int32_t,       cam_protocol,        748, "camProtocol"),   // 1: a plain RTSP source
+    (int32_t[2],    reserved1,           752),
+    (int32_t,       record_stream_type,  760),   // column "record_stream"
+    (char[520],     reserved2,           764),
+    (int32_t,       poe_channel,        1284, "poechannel"),    // 0: not on a PoE port
+    (char[36],      reserved3,          1288),
+    (int32_t,       camera_anr,         1324),   // camera-side recording; column "anr"
+    (char[132],     reserved4,          1328));
 constexpr int32_t CAMERA_PROTOCOL_RTSP = 1;
 
 // 1310: the channels whose recording options changed, in request order.
@@ -100,7 +100,7 @@ inline constexpr VkdbKind k_kind_holiday{"holiday", sizeof(HolidayRecord), offse
 inline constexpr VkdbKind k_kind_record{"record", sizeof(RecordRow), offsetof(RecordRow, id)};
 inline constexpr VkdbKind k_kind_record_schedule{"record_schedule", sizeof(RecordScheduleRow),
                                                  offsetof(RecordScheduleRow, chnid)};
-inline constexpr VkdbKind k_kind_camera{"camera", sizeof(CameraRecord), offsetof(CameraRecord, id)};
+inline constexpr VkdbKind k_kind_camera{"camera", sizeof(CameraRecord), offsetof(CameraRecord, chnid)};
 
 // read_holidays(db, array, count) reads at most 32; write_holiday stores one under its id.
 inline int read_holidays(const char *db, HolidayRecord *array, int *count)

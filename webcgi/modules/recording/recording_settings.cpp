@@ -241,9 +241,9 @@ int on_get_record_info(const char *request)
     read_camera(VKDB_MAIN, &camera, channel);
     JsonPtr answer(json_object_new_object());
     record_to_json(k_options_answer_head, &row, answer.get());
-    json_put_int(answer.get(), "recordStreamType", camera.record_stream);
+    json_put_int(answer.get(), "recordStreamType", camera.record_stream_type);
     json_put_int(answer.get(), "recordExpDate", row.record_exp_date);
-    json_put_int(answer.get(), "cameraAnr", camera.anr);
+    json_put_int(answer.get(), "cameraAnr", camera.camera_anr);
     json_put_int(answer.get(), "camEnable", camera.enable);
     json_put_int(answer.get(), "camProtocol", camera.cam_protocol);
     json_put_int(answer.get(), "poeChannel", camera.poe_channel);
@@ -278,11 +278,11 @@ int on_set_record_info(const char *request)
             record_from_json(k_options_fields, body.get(), &rows[c]);
             changed.channels[changed.count++] = c;
             const CameraRecord &camera = cameras[c];
-            if (camera.record_stream != stream_type)
+            if (camera.record_stream_type != stream_type)
                 stream_mask |= channel_bit(c);
             const bool may_switch_on = camera.enable != 0 && camera.poe_channel == 0 &&
                                        camera.cam_protocol != CAMERA_PROTOCOL_RTSP;
-            if (camera.anr != cam_anr && (cam_anr == 0 || may_switch_on)) {
+            if (camera.camera_anr != cam_anr && (cam_anr == 0 || may_switch_on)) {
                 switched.list.channels[switched.list.count++] = c;
                 anr_mask |= channel_bit(c);
             }

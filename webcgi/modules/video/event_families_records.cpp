@@ -26,8 +26,8 @@ struct IntColumn {
 constexpr IntColumn k_int_columns[] = {
     {"video_loss", "tri_alarms", &k_kind_video_loss, offsetof(VideoLossRecord, tri_alarms)},
     {"record", "mode", &k_kind_record, offsetof(RecordRow, mode)},
-    {"camera", "anr", &k_kind_camera, offsetof(CameraRecord, anr)},
-    {"camera", "record_stream", &k_kind_camera, offsetof(CameraRecord, record_stream)},
+    {"camera", "anr", &k_kind_camera, offsetof(CameraRecord, camera_anr)},
+    {"camera", "record_stream", &k_kind_camera, offsetof(CameraRecord, record_stream_type)},
 };
 
 constexpr const char *k_exception_names[EXCEPTIONS] = {
