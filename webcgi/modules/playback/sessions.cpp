@@ -43,6 +43,21 @@ SessionList session_list_of(json_object *array, int count)
     return list;
 }
 
+// Calls take(a, b) for the pairs of integers at the same place among the first `count` places of
+// both arrays (no more than either has), at most 64 times; a place where either is missing or not
+// an integer is skipped.
+template <typename Take> void for_each_listed_pair(json_object *first, json_object *second, int count, Take &&take)
+{
+    const int listed = std::min({count, json_array_count(first), json_array_count(second)});
+    for (int i = 0, taken = 0; i < listed && taken < PLAYBACK_SLOTS; ++i) {
+        int a = 0, b = 0;
+        if (json_array_int(first, i, &a) && json_array_int(second, i, &b)) {
+            take(a, b);
+            ++taken;
+        }
+    }
+}
+
 // Sends the session list of "num" and "sid" as `request_id`; answers "OK".
 int send_session_list(const char *request, int request_id)
 {
@@ -254,18 +269,12 @@ int on_set_playback_fast(const char *request)
     JsonRequest body;
     if (!kit_read_json(request, body))
         return 0;
-    json_object *sids = body.array("sessionId");
-    json_object *speeds = body.array("speed");
-    const int listed = std::min({body.int_of("num"), json_array_count(sids), json_array_count(speeds)});
     SessionList list{};
-    for (int i = 0; i < listed && list.count < PLAYBACK_SLOTS; ++i) {
-        int sid = 0, speed = 0;
-        if (!json_array_int(sids, i, &sid) || !json_array_int(speeds, i, &speed))
-            continue;
+    for_each_listed_pair(body.array("sessionId"), body.array("speed"), body.int_of("num"), [&](int sid, int speed) {
         list.sid[list.count] = sid;
         list.speed[list.count] = speed;
         ++list.count;
-    }
+    });
     kit_notice(REQ_PLAYBACK_FAST, list);
     kit_answer_ok();
     return 0;
@@ -314,18 +323,12 @@ int on_set_playback_jump(const char *request)
     JsonRequest body;
     if (!kit_read_json(request, body))
         return 0;
-    json_object *channels = body.array("chnid");
-    json_object *sids = body.array("sid");
-    const int listed = std::min({body.int_of("num"), json_array_count(channels), json_array_count(sids)});
     JumpRecord jump{};
-    for (int i = 0; i < listed && jump.num < PLAYBACK_SLOTS; ++i) {
-        int channel = 0, sid = 0;
-        if (!json_array_int(channels, i, &channel) || !json_array_int(sids, i, &sid))
-            continue;
+    for_each_listed_pair(body.array("chnid"), body.array("sid"), body.int_of("num"), [&](int channel, int sid) {
         jump.chnid[jump.num] = channel;
         jump.sid[jump.num] = sid;
         ++jump.num;
-    }
+    });
     if (jump.num < 1) {
         kit_refuse();
         return 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <span>
 
 #include "json_encodings.h"
 #include "modules/video/event_families_records.h"
@@ -70,6 +71,21 @@ void day_from_json(json_object *object, ScheduleDay &day)
     }
 }
 
+// Answers {KEY: [the records' fields ...]}.
+template <typename Record>
+void answer_record_list(const char *key, std::span<const RecordField> fields, const Record *records, int count)
+{
+    json_object *list = json_object_new_array_ext(count);
+    for (int i = 0; i < count; ++i) {
+        json_object *item = json_object_new_object();
+        record_to_json(fields, &records[i], item);
+        json_object_array_add(list, item);
+    }
+    JsonPtr answer(json_object_new_object());
+    json_object_object_add(answer.get(), key, list);
+    kit_answer_json(answer.get());
+}
+
 void log_recording(int parameter, int channel)
 {
     kit_log({.sub_type = LOG_SUB_RECORD_SETTINGS, .parameter = parameter, .channel = channel});
@@ -84,15 +100,7 @@ int on_get_holiday_info(const char *)
     std::array<HolidayRecord, HOLIDAY_COUNT> holidays{};
     int count = 0;
     read_holidays(VKDB_MAIN, holidays.data(), &count);
-    json_object *list = json_object_new_array_ext(count);
-    for (int i = 0; i < count; ++i) {
-        json_object *holiday = json_object_new_object();
-        record_to_json(k_holiday_answer, &holidays[i], holiday);
-        json_object_array_add(list, holiday);
-    }
-    JsonPtr answer(json_object_new_object());
-    json_object_object_add(answer.get(), "holidays", list);
-    kit_answer_json(answer.get());
+    answer_record_list("holidays", k_holiday_answer, holidays.data(), count);
     return 0;
 }
 
@@ -180,15 +188,7 @@ int on_get_record_modes(const char *)
     vkdb_read_all(VKDB_MAIN, k_kind_record, rows.data(), RECORD_CHANNELS, &count);
     count = std::min(count, get_param_int(VKDB_MAIN, "max_cameras", 32));
     constexpr auto fields = fields_in_order<RecordRow>({"id", "mode"});
-    json_object *list = json_object_new_array();
-    for (int i = 0; i < count; ++i) {
-        json_object *row = json_object_new_object();
-        record_to_json(fields, &rows[i], row);
-        json_object_array_add(list, row);
-    }
-    JsonPtr answer(json_object_new_object());
-    json_object_object_add(answer.get(), "records", list);
-    kit_answer_json(answer.get());
+    answer_record_list("records", fields, rows.data(), count);
     return 0;
 }
 
