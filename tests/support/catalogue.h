@@ -13,6 +13,7 @@ struct CatalogueMember {
     std::string key, type; // type: "int", "double", "text", "array" or "object"
     long long min = INT32_MIN, max = INT32_MAX;
     bool required = false;
+    std::string example; // a valid value of a text of a fixed form ("" when none is given)
 };
 
 // A daemon response that a row's module may receive besides the rows' own (say, the second answer

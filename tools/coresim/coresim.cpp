@@ -352,7 +352,10 @@ void serve(Client &client, const VkMessage &m)
         queue(client, framed(CORESIM_DUMP_RESPONSE, model_json(g_model)));
         return;
     }
-    CoreRequest req{id, id + VKSOCK_RESPONSE_OFFSET, m.payload, {}};
+    CoreRequest req{id, id + VKSOCK_RESPONSE_OFFSET, m.payload, {}, {}};
+    req.send_now = [fd](int response_id, const void *data, size_t size) {
+        return vksock_write_message(fd, response_id, data, static_cast<uint32_t>(size), ++g_sequence) == 0;
+    };
     dispatch_request(g_registry, g_model, req);
     auto handlers = g_registry.find(id);
     const int record_size = handlers != g_registry.end() ? handlers->second.record_size : 0;

@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -54,6 +55,18 @@ struct CoreRequest {
     int response_id; // what webcgi awaits: the row's response id, else request id + 5000
     std::string payload;
     std::vector<std::pair<int, std::string>> replies; // (response id, payload) sent in order
+    // Where the daemon socket is at hand: sends one message at once, before the handler returns;
+    // false once the client is gone. For answers of many messages (a clip's pieces), which are
+    // never all held in memory. Unset (tests of a handler alone): stream() keeps replies.
+    std::function<bool(int id, const void *data, size_t size)> send_now;
+
+    bool stream(int id, const void *data, size_t size)
+    {
+        if (send_now)
+            return send_now(id, data, size);
+        reply(id, data, size);
+        return true;
+    }
 
     void reply(int id, const void *data, size_t size)
     {

@@ -133,7 +133,7 @@ void dispatch_request(const Registry &registry, RecorderModel &model, CoreReques
     if (handlers.answer != nullptr)
         handlers.answer(model, request);
     for (CoreHandler observer : handlers.observers) {
-        CoreRequest notice{request.request_id, request.response_id, request.payload, {}};
+        CoreRequest notice{request.request_id, request.response_id, request.payload, {}, {}};
         observer(model, notice);
     }
 }

@@ -153,6 +153,17 @@ bool kit_read_json(const char *request, JsonRequest &out)
     return true;
 }
 
+bool kit_channel_text(const char *request, int *channel)
+{
+    if (request == nullptr || *request == '\0')
+        return false;
+    const int number = request_atoi(request);
+    if (number < 0 || number > 63)
+        return false;
+    *channel = number;
+    return true;
+}
+
 // ---- answers ---------------------------------------------------------------------------------------
 
 void kit_answer_text(const char *text) { cgi_writeback_webserver(CGI_TEXT, text); }
