@@ -70,12 +70,15 @@ constexpr bool Required = true;
 // One member of a JSON request as the kit reads it: an Int within [min, max], a Text, an Array,
 // an Object, or a Double (a JSON number, integer or with a fraction) within [min, max], where a max
 // of INT32_MAX sets no upper bound. A required member that is missing or invalid refuses the request.
+// `example` is a valid value as JSON text, for a member whose type and range do not make one (a
+// date text, a list whose first id has a minimum): the catalogue gives it to tools and tests.
 struct MemberSpec {
     const char *key;
     MemberType type;
     int32_t min = INT32_MIN;
     int32_t max = INT32_MAX;
     bool required = false;
+    const char *example = nullptr;
 };
 
 // The one daemon exchange a code waits for (request 0: none). A wait of 0 ticks is the default.

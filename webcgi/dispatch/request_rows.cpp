@@ -104,6 +104,8 @@ json_object *row_json(const RequestModule &module, const RequestRow &row)
             put(member, "max", json_object_new_int(m.max));
         }
         put(member, "required", json_object_new_boolean(m.required));
+        if (m.example != nullptr)
+            put(member, "example", json_object_new_string(m.example));
         json_object_array_add(members, member);
     }
     put(o, "members", members);
