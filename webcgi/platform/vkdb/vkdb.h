@@ -40,6 +40,9 @@ int get_param_value(const char *db, const char *key, char *buffer, int size, con
 int set_param_value(const char *db, const char *key, const char *text); // existing key only; -1 if missing
 int check_param_key(const char *db, const char *key);                   // non-zero: key missing
 int add_param_value(const char *db, const char *key, const char *text);
+// The recorder's MAC address as the factory stored it: the text of parameter "mac" (twelve hex
+// digits, no separators) into `buffer`. 0, or -1 with "" when it is not stored.
+int read_mac_conf(const char *db, char *buffer, int size);
 
 // Records.
 struct VkdbKind {
