@@ -327,6 +327,9 @@ int main(int argc, char **argv)
         for (const std::string &code : unanswered_codes(g_registry, rows))
             std::fprintf(stderr, "coresim: nothing answers the daemon request of %s\n", code.c_str());
         seed_model(g_model, nvr_time_scale());
+        for (const CoreService *service : coresim_services())
+            if (service->start != nullptr)
+                service->start(g_model);
     }
     if (!log.empty()) {
         g_log = std::fopen(log.c_str(), "a");
@@ -357,12 +360,15 @@ int main(int argc, char **argv)
         fds.push_back({listener, POLLIN, 0});
         for (int c : clients)
             fds.push_back({c, POLLIN, 0});
-        int n = poll(fds.data(), fds.size(), 1000);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        int n = poll(fds.data(), fds.size(), g_replay_mode ? 1000 : CORESIM_TICK_MS);
+        if (n < 0 && errno != EINTR)
             break;
-        }
+        if (!g_replay_mode)
+            for (const CoreService *service : coresim_services())
+                if (service->tick != nullptr)
+                    service->tick(g_model);
+        if (n < 0)
+            continue;
         // Clients in the order they connected: what one page sent before the next page asks is
         // in the model when that page's request is served.
         std::vector<size_t> ended;
@@ -407,6 +413,10 @@ int main(int argc, char **argv)
     }
     close(listener);
     unlink(path.c_str());
+    if (!g_replay_mode)
+        for (const CoreService *service : coresim_services())
+            if (service->stop != nullptr)
+                service->stop(g_model);
     if (g_log)
         std::fclose(g_log);
     return 0;
