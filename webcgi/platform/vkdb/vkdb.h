@@ -104,3 +104,14 @@ int vkdb_update(const char *db, const VkdbKind &kind, int id, Change &&change, c
 
 // Closes the process's connections (also done at exit); the next call opens them again.
 void vkdb_close_all();
+
+// Whole databases (the configuration tool's export and import, a factory restore). Both copies go
+// through SQLite's backup, page by page within one lock, so they are consistent, and the
+// connections other processes keep open read a replaced database at their next transaction.
+// A consistent copy of database `db` into the file `target` (a host path, made or replaced).
+int vkdb_backup_to(const char *db, const char *target);
+// 0 when the file `path` (a host path) is an SQLite database that reads whole and sound.
+int vkdb_check_file(const char *path);
+// Replaces the whole of database `db` by the database in the file `source` (a host path), after
+// vkdb_check_file. 0, or -1 with `db` unchanged.
+int vkdb_restore_from(const char *db, const char *source);
