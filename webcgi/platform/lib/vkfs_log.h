@@ -26,6 +26,6 @@ int vkfs_log_unpack_detail(const LogRecord *record, int *code, void *block, int 
 
 // Whether the channel number of a log entry of this main and sub type is a disk port rather than
 // a camera channel: 1 for the operations on disks (format 207, network disks 219-221, removal
-// 224) and the disk exceptions (400 disk full, 401 disk error, 402 no disk space left for
-// recording, 411 disk S.M.A.R.T. warning), else 0.
+// 224) and the disk exceptions (400 disk full, 401 disk error, 402 disk not formatted, 411 disk
+// S.M.A.R.T. warning), else 0.
 int log_channo_is_disk(int main_type, int64_t sub_type);
