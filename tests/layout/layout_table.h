@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "layout_fields.h"
+#include "modules/network/network_records.h"
 #include "modules/storage/storage_records.h"
+#include "modules/system/log_records.h"
+#include "modules/system/maintenance_records.h"
 #include "modules/system/user_records.h"
 #include "modules/video/anpr_records.h"
 #include "modules/video/event_families_records.h"

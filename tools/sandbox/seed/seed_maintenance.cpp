@@ -1,5 +1,5 @@
 // Seed of the device identity a new recorder starts with: the MAC address the factory stores
-// (the same as the eth0 fallback of get_mac_addr), the model and the versions the pages show.
+// (the same as the eth0 fallback of get_mac_addr).
 #include "seed.h"
 #include "vkdb/vkdb.h"
 
