@@ -113,5 +113,25 @@ std::span<const CoreFamily *const> coresim_families();
     static const CoreFamily NAME##_family{#NAME, TABLE};                                             \
     __attribute__((constructor)) static void NAME##_family_register() { coresim_register_family(&NAME##_family); }
 
+// Work of a family that runs on the recorder's own time rather than on a request (a daemon that
+// comes back after a restart): in recorder mode `start` runs once before the first request is
+// served, `tick` at every turn of the serving loop (at least every CORESIM_TICK_MS), `stop` when
+// coresim stops. Any of them may be null.
+//
+//   CORESIM_SERVICE(restart, on_start, on_tick, on_stop);
+constexpr int CORESIM_TICK_MS = 20;
+struct CoreService {
+    const char *name;
+    void (*start)(RecorderModel &model);
+    void (*tick)(RecorderModel &model);
+    void (*stop)(RecorderModel &model);
+};
+void coresim_register_service(const CoreService *service);
+std::span<const CoreService *const> coresim_services();
+
+#define CORESIM_SERVICE(NAME, START, TICK, STOP)                                                      \
+    static const CoreService NAME##_service{#NAME, START, TICK, STOP};                               \
+    __attribute__((constructor)) static void NAME##_service_register() { coresim_register_service(&NAME##_service); }
+
 // The sandbox root coresim serves (for families that keep files there).
 const std::string &coresim_root();
