@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The demo: installs what is missing, builds, makes a fresh sandbox root, starts the core daemon
-# simulator (recorder mode) and lighttpd on 127.0.0.1:8080 serving build/bin/webcgi, prints a few
+# simulator (recorder mode) and lighttpd on 127.0.0.1:8080 serving build/bin/webcgi and, at /, the
+# API page (build/api-page: every request code described and tried from a browser), prints a few
 # requests to try, and stops both on Ctrl-C. Before that it shows, with curl, that the pages share one
-# recorder model: a disk formatted, a network disk added and a motion setting saved are what the
-# other pages read afterwards, and `coresim --dump` prints the model.
+# recorder model: a disk formatted, a network disk added and a motion setting or recording option
+# saved are what the other pages read afterwards; it searches a channel's recordings and downloads
+# ten seconds of them as an AVI file; and `coresim --dump` prints the model.
 #
 # Usage: scripts/demo.sh [SANDBOX_DIR]      (default ./demo-root; an old sandbox there is replaced)
 # Environment: NVR_DEMO_BUILD_DIR  build directory (default build), NVR_DEMO_PORT (default 8080).
@@ -60,9 +62,11 @@ scripts/deps.sh
 cmake -S . -B "$build_dir" -G Ninja >/dev/null
 # The programs and every step of the sandbox maker (each part of the system lays out its share).
 steps=$(ninja -C "$build_dir" -t targets all 2>/dev/null | sed -n 's/^\(nvr-sandbox-step-[^:]*\): phony$/\1/p' | sort -u)
-ninja -C "$build_dir" webcgi coresim $steps
+ninja -C "$build_dir" webcgi coresim $steps api-page
 bin=$(cd "$build_dir/bin" && pwd)
+page=$(cd "$build_dir/api-page" && pwd)
 [ -x "$bin/webcgi" ] && [ -x "$bin/coresim" ] && [ -x "$bin/nvr-sandbox" ] || die "build did not produce webcgi, coresim and nvr-sandbox"
+[ -f "$page/index.html" ] && [ -f "$page/openapi.json" ] || die "build did not produce the API page in $page"
 
 # 3. A fresh sandbox.
 if [ -n "${replace_old:-}" ]; then rm -rf "$root"; fi
@@ -78,24 +82,11 @@ for _ in $(seq 100); do
 done
 [ -S "$root/var/run/vksocket" ] || die "coresim did not open $root/var/run/vksocket"
 
-# 5. lighttpd with its configuration inside the sandbox.
+# 5. lighttpd with its configuration inside the sandbox (the same text the page's browser test uses).
 lighttpd=$(command -v lighttpd || echo /usr/sbin/lighttpd)
 [ -x "$lighttpd" ] || die "lighttpd is not installed"
 conf="$root/etc/lighttpd.conf"
-cat >"$conf" <<EOF
-# Demo web server: /cgi-bin/webcgi/<code> runs webcgi with PATH_INFO /<code> in the sandbox.
-server.document-root = "$root/www"
-server.bind = "127.0.0.1"
-server.port = $port
-server.errorlog = "$root/var/log/lighttpd-error.log"
-server.pid-file = "$root/var/run/lighttpd.pid"
-server.modules = ( "mod_alias", "mod_setenv", "mod_cgi" )
-# Queries reach the program as the pages send them ({, } and " unescaped).
-server.http-parseopts = ( "url-normalize" => "disable" )
-alias.url = ( "/cgi-bin/webcgi" => "$bin/webcgi" )
-cgi.assign = ( "/webcgi" => "" )
-setenv.add-environment = ( "NVR_ROOT" => "$root" )
-EOF
+scripts/lighttpd-conf.sh "$root" "$port" "$bin/webcgi" "$page" >"$conf"
 "$lighttpd" -D -f "$conf" </dev/null >"$root/var/log/lighttpd.out" 2>&1 &
 lighttpd_pid=$!
 for _ in $(seq 100); do
@@ -133,6 +124,26 @@ json_post 6136 '{"channel":3}'
 echo "== channel 3's camera OSD text set (/6996), then read back (/6997)"
 json_post 6996 '{"ch":3,"enable_text":1,"text_name":"Gate","textpos":2,"enable_date":1,"datepos":1,"dateformat":1,"fontSize":3}'
 json_post 6997 '{"id":3}'
+echo "== channel 2's PTZ preset 3 named (/5001), then among the camera's presets (/5005)"
+json_post 5001 '{"channelId":2,"action":22,"presetId":3,"panSpeed":1,"tiltSpeed":1,"zoomSpeed":1,"focusSpeed":1,"name":"Door"}'
+json_post 5005 '{"chn":2}' | grep -o '{ "enable": 1, "name": "[^"]*" }'
+echo "== channel 3's camera alarm input 0 named and switched on (/6025), then read back (/6024)"
+json_post 6025 '{"chnid":3,"alarmCnt":1,"alarm":[{"alarmEnable":1,"alarmType":1,"alarmName":"Back door"}]}'
+json_post 6024 '{"chnid":3}' | grep -o '"alarm": \[ { "alarmEnable": 1, "alarmType": 1, "alarmStatus": 0, "alarmName": "[^"]*"'
+echo "== channel 2's recording options set (/6045), then read back (/6044)"
+json_post 6045 '{"cnt":1,"chnid":[2],"camAnr":0,"prevRecordOn":1,"prevRecordDuration":5,"postRecordOn":1,"postRecordDuration":30,"audioEnable":1,"recordExpDate":7,"recordStreamType":1}'
+get 6044 2
+yesterday=$(date -d yesterday +%F)
+echo "== channel 0's recordings of $yesterday (/4000): the first sections of the first page"
+json_post 4000 "{\"channelId\":0,\"sid\":-1,\"streamType\":0,\"time\":\"$yesterday 00:00:00\",\"endTime\":\"$yesterday 23:59:59\"}" | cut -c1-240
+echo "== ten seconds of it downloaded as an AVI (/4013) into $root/var/log/clip.avi"
+curl -s -b "$jar" -X POST -H 'Content-Type: application/json' -D - -o "$root/var/log/clip.avi" \
+     -d "{\"id\":0,\"startTime\":\"${yesterday}T10:00:00Z\",\"endTime\":\"${yesterday}T10:00:10Z\"}" "$url/4013" |
+  grep -i '^content-disposition' || true
+if command -v ffprobe >/dev/null 2>&1; then
+  ffprobe -v error -count_packets -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_packets \
+          -of compact "$root/var/log/clip.avi"
+fi
 echo "== the model as coresim holds it: coresim --root $root --dump > $root/var/log/model.json"
 "$bin/coresim" --root "$root" --dump >"$root/var/log/model.json"
 grep -A4 '"sessions"' "$root/var/log/model.json" | tr -s ' \n' ' '; echo
@@ -143,6 +154,8 @@ The recorder back end runs:
   sandbox root   $root
   core daemon    coresim (recorder mode), pid $coresim_pid, messages in $root/var/log/coresim.msgs
   web server     lighttpd on http://127.0.0.1:$port, pid $lighttpd_pid
+  API page       http://127.0.0.1:$port/ (every request code, tried from the browser;
+                 the OpenAPI document is http://127.0.0.1:$port/openapi.json)
   webcgi debug   $root/mnt/nand/cgi_log.txt
 
 Try (in another terminal). Every code but the sign-in needs the session cookie: curl keeps it
@@ -156,6 +169,9 @@ in a cookie jar (-c writes it, -b sends it).
   curl -s -b cookies -X POST -H 'Content-Type: application/json' \\
        -d '{"num":1,"type":3,"port":[11],"vendor":["nas"],"address":["192.168.1.51"],"directory":["rec"],"userName":[""],"password":[""]}' \\
        $url/6201
+  # download ten seconds of channel 0 as an AVI file (times as the page sends them)
+  curl -s -b cookies -X POST -H 'Content-Type: application/json' -o clip.avi \\
+       -d '{"id":0,"startTime":"${yesterday}T10:00:00Z","endTime":"${yesterday}T10:00:10Z"}' $url/4013
   # what the core daemon simulator holds now (disks, channels, sessions, log, tasks ...)
   $bin/coresim --root $root --dump
   # sign off (the session ends; without the cookie every code answers 401)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, only those that are missing.
+# Installs the Debian packages the project needs, only those that are missing, then the npm
+# packages of the API page and its browser tests (scripts/deps-web.sh).
 # Usage: scripts/deps.sh [--armhf]   (--armhf adds the cross toolchain and armhf libraries)
 set -euo pipefail
 
@@ -12,7 +13,14 @@ packages=(
   libubootenv-tool u-boot-tools
   python3 time
   strace valgrind
+  ffmpeg
+  chromium
 )
+# Node.js and npm for the API page's tools: Debian's, unless the machine has both already (a
+# Node.js from elsewhere brings its own npm, which Debian's npm package would fight with).
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -32,4 +40,5 @@ fi
 if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet lighttpd 2>/dev/null; then
   systemctl stop lighttpd >/dev/null 2>&1 || true
 fi
+"$(dirname "$0")/deps-web.sh"
 exit 0

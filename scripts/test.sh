@@ -3,7 +3,9 @@
 # in the normal build (build/), then again with AddressSanitizer + UBSan (build-asan/), then the
 # armhf build under qemu-user (build-armhf/, scripts/test-armhf.sh). Each stage prints its wall
 # time, and a summary of all of them comes last. Between the sanitizer and the armhf stages the
-# libFuzzer targets are built with clang and each runs a few seconds (scripts/fuzz.sh).
+# libFuzzer targets are built with clang and each runs a few seconds (scripts/fuzz.sh). The API
+# page's tests (label browser: the OpenAPI document linted, the page in headless Chromium) run once,
+# against the native build, as a stage of their own; the sanitizer build leaves the page out.
 #
 # Environment:
 #   NVR_TEST_ARMHF=0   leaves the armhf build and its run out
@@ -44,16 +46,18 @@ configure_and_build() {
   ninja -C "$dir"
 }
 run_tests() {
-  ctest --test-dir "$1" --output-on-failure -j "$jobs"
+  local dir=$1; shift
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
 }
 
 stage "native build" configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-stage "native tests" run_tests build
+stage "native tests" run_tests build -LE browser
+stage "browser tests" run_tests build -L browser
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-stage "sanitizer build" configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNVR_SANITIZE=ON
-stage "sanitizer tests" run_tests build-asan
+stage "sanitizer build" configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNVR_SANITIZE=ON -DNVR_API_PAGE=OFF
+stage "sanitizer tests" run_tests build-asan -LE browser
 
 # The libFuzzer targets: a clang build of their own, each target run 8 seconds from its seeds.
 if [ "${NVR_TEST_FUZZ:-1}" != 0 ]; then

@@ -49,7 +49,7 @@ void dump(const layout::Record &r)
     std::vector<unsigned char> encoded(r.size, 0), pattern(r.size);
     uint32_t seed = seed_of(r.name);
     for (const auto &f : r.fields)
-        f.encode(encoded.data(), seed);
+        f.encode(encoded.data() + f.offset, seed);
     for (size_t i = 0; i < r.size; ++i)
         pattern[i] = layout::pattern_byte(i);
 
@@ -61,7 +61,7 @@ void dump(const layout::Record &r)
         line.append(" +").append(std::to_string(f.size)).append(" ").append(f.type).append(" encoded ");
         layout::append_hex(line, encoded.data() + f.offset, f.size);
         line += " decoded ";
-        f.decode(pattern.data(), line);
+        f.decode(pattern.data() + f.offset, line);
         std::puts(line.c_str());
     }
 }

@@ -27,6 +27,8 @@
 #include <type_traits>
 #include <vector>
 
+template <typename Record> struct record_layout; // webcgi/records/record_decl.h
+
 namespace layout {
 
 // Deterministic values, the same on every machine (32-bit arithmetic only).
@@ -140,8 +142,8 @@ struct Field {
     size_t offset;
     size_t size;
     std::string type;
-    void (*encode)(unsigned char *record, uint32_t &seed); // writes the field's known values
-    void (*decode)(const unsigned char *record, std::string &out);
+    void (*encode)(unsigned char *field, uint32_t &seed); // writes the field's known values
+    void (*decode)(const unsigned char *field, std::string &out);
 };
 
 struct Record {
@@ -155,6 +157,24 @@ template <typename V> void encode_at(unsigned char *dst, uint32_t &seed)
     V value{};
     fill(value, seed);
     std::memcpy(dst, &value, sizeof value);
+}
+
+// Records declared with NVR_RECORD (webcgi/records/record_decl.h) come with their fields: the
+// layout table includes their headers with NVR_RECORD_REGISTRY naming register_declared, and each
+// declaration adds itself here at start, so a declared record needs no row.
+inline std::vector<Record> &declared_records()
+{
+    static std::vector<Record> records;
+    return records;
+}
+template <typename T> bool register_declared(const char *name)
+{
+    Record record{name, sizeof(T), {}};
+    record_layout<T>::visit([&]<typename V>(const char *field, size_t offset) {
+        record.fields.push_back(Field{field, offset, sizeof(V), type_name<V>(), &encode_at<V>, &read_as<V>});
+    });
+    declared_records().push_back(std::move(record));
+    return true;
 }
 
 } // namespace layout
@@ -174,12 +194,7 @@ template <typename V> void encode_at(unsigned char *dst, uint32_t &seed)
     ::layout::Field                                                                                      \
     {                                                                                                    \
         #f, offsetof(T, f), sizeof(T::f), ::layout::type_name<decltype(T::f)>(),                         \
-            [](unsigned char *record, uint32_t &seed) {                                                  \
-                ::layout::encode_at<decltype(T::f)>(record + offsetof(T, f), seed);                      \
-            },                                                                                           \
-            [](const unsigned char *record, std::string &out) {                                          \
-                ::layout::read_as<decltype(T::f)>(record + offsetof(T, f), out);                         \
-            }                                                                                            \
+            &::layout::encode_at<decltype(T::f)>, &::layout::read_as<decltype(T::f)>                     \
     }
 
 // One row of the table: the record type, then all of its fields in order.

@@ -1,22 +1,20 @@
 // The table of every packed record of the system: its name, size and each field's name, offset,
 // size and type (layout_fields.h). layout_dump prints and compares it between machines; the
-// request case driver builds records by field name from it. A new record is one row here: the
-// type, then every field in order. Its header must be self-contained (this table includes
+// request case driver builds records by field name from it. A record declared with NVR_RECORD
+// (webcgi/records/record_decl.h) is in it by itself; a hand-written packed struct needs a row here:
+// the type, then every field in order. Its header must be self-contained (this table includes
 // headers only and links nothing of the system).
 #pragma once
+// Declared records register themselves through this (include this header before any record header).
+#define NVR_RECORD_REGISTRY ::layout::register_declared
+#include <algorithm>
 #include <vector>
 
 #include "layout_fields.h"
-#include "modules/storage/storage_records.h"
-#include "modules/system/user_records.h"
-#include "modules/video/anpr_records.h"
-#include "modules/video/event_families_records.h"
-#include "modules/video/motion_records.h"
-#include "modules/video/osd_records.h"
-#include "modules/video/people_counting_records.h"
-#include "modules/video/snapshot_records.h"
-#include "modules/video/vca_records.h"
+#include "module_records.h" // every webcgi/modules/*/*_records.h (made by tests/layout/CMakeLists.txt)
+#include "records/camera_param_record.h"
 #include "records/event_records.h"
+#include "records/frame_header.h"
 #include "records/oplog_record.h"
 #include "records/session_record.h"
 #include "update/bootenv.h"
@@ -24,9 +22,11 @@
 
 namespace layout {
 
+// The hand-written rows of records not declared with NVR_RECORD, then every declared record by name.
 inline const std::vector<layout::Record> &all_records()
 {
-    static const std::vector<layout::Record> table = {
+    static const std::vector<layout::Record> table = [] {
+    std::vector<layout::Record> rows = {
         // webcgi/records/oplog_record.h
         LAYOUT_RECORD(LogRecord, main_type, zero0, sub_type, zero1, pts, parameter, remote, channel, client_addr, user_name, zero2, size, detail, zero3),
         LAYOUT_RECORD(BatchLogRecord, record, mask),
@@ -66,7 +66,6 @@ inline const std::vector<layout::Record> &all_records()
         LAYOUT_RECORD(QuotaEntry, channel, zero, video_quota, picture_quota, video_used, picture_used),
         LAYOUT_RECORD(QuotaPayload, enable, count, entries),
         LAYOUT_RECORD(GroupRecord, id, name, second, unused),
-        LAYOUT_RECORD(EsataAutoBackupRecord, enable, zero0, backup_time, stream_type, file_type, recycle, channel, zero1, device, port),
         LAYOUT_RECORD(BackupProgressRecord, status, last_time, percent, capacity, reserved),
         LAYOUT_RECORD(ExportDiskRecord, port, reserved0, marker, reserved1),
         LAYOUT_RECORD(FormatInfoRecord, status, percent, port, zero, type),
@@ -89,7 +88,6 @@ inline const std::vector<layout::Record> &all_records()
         LAYOUT_RECORD(PlateWildcards, chnid, filter, enable, cr_count, format),
         LAYOUT_RECORD(AnprResult, result),
         // webcgi/modules/video/snapshot_records.h
-        LAYOUT_RECORD(SnapshotSettings, chnid, reserved0, quality, interval, interval_unit, reserved1, expiration_date, resolution),
         LAYOUT_RECORD(SnapshotChannelList, channels, count),
         LAYOUT_RECORD(SnapshotStartStop, action, flags),
         // webcgi/modules/video/osd_records.h
@@ -144,6 +142,12 @@ inline const std::vector<layout::Record> &all_records()
         // update/bootenv.h
         LAYOUT_RECORD(env_copy, crc, data, flag),
     };
+    std::vector<layout::Record> declared = declared_records();
+    std::sort(declared.begin(), declared.end(),
+              [](const layout::Record &a, const layout::Record &b) { return std::string_view(a.name) < b.name; });
+    rows.insert(rows.end(), declared.begin(), declared.end());
+    return rows;
+    }();
     return table;
 }
 

@@ -126,6 +126,9 @@
 //                      database as the request without the member
 // A request that reaches the exchange is built from the row: every required member at a value
 // within its range.
+// First: it makes the record headers it includes register their layouts.
+#include "layout_table.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,7 +152,6 @@
 
 #include "catalogue.h"
 #include "child_run.h"
-#include "layout_table.h"
 #include "sandbox_kit.h"
 #include "vkdb/vkdb.h"
 #include "webcgi_run.h"
@@ -1109,7 +1111,11 @@ void generic_refused(const Row &row)
 void generic_silent_daemon(const Row &row)
 {
     const Outcome o = outcome_of(request_of(row, body_of(row)));
-    EXPECT_EQ(o.out, error_answer(row.no_answer));
+    if (row.answer == "file")
+        // A download has written its headers before it waits: no error text may follow them.
+        EXPECT_EQ(o.out.find("CGI ERROR"), std::string::npos);
+    else
+        EXPECT_EQ(o.out, error_answer(row.no_answer));
     EXPECT_FALSE(o.daemon.empty());
 }
 

@@ -40,7 +40,7 @@ std::string run_catalogue(const char *extra_env, int *status, const char *option
 
 TEST(RequestRows, ModulesRegisterInTheirOrderAndCodesAreUnique)
 {
-    const std::vector<std::string> order = {"storage", "state",  "video", "camera",  "record", "playback",
+    const std::vector<std::string> order = {"storage", "state",  "video", "camera",  "recording", "playback",
                                             "ptz",     "system", "aging", "network", "alarm"};
     std::vector<std::string> registered;
     for (const RequestModule *module : request_modules())
@@ -65,7 +65,14 @@ TEST(RequestRows, EveryRowSaysWhatItsToolsNeed)
             EXPECT_NE(row.handler, nullptr);
             EXPECT_NE(std::string(row.handler_name), "");
             EXPECT_NE(std::string(row.description), "") << "a row without a description";
-            if (row.daemon.response != 0) {
+            if (row.daemon.response != 0 && row.answer == Answer::File) {
+                // A download streams the daemon's messages itself into the file it has begun to
+                // answer: no builder, and no error answer can follow its headers.
+                EXPECT_EQ(row.daemon.response, row.daemon.request + 5000);
+                EXPECT_GT(row.daemon.record_size, 0);
+                EXPECT_EQ(row.builder, nullptr);
+                EXPECT_EQ(row.no_answer, ErrorAnswer::None);
+            } else if (row.daemon.response != 0) {
                 // An awaited response is the request's own plus 5000, and somebody builds it.
                 EXPECT_EQ(row.daemon.response, row.daemon.request + 5000);
                 EXPECT_GT(row.daemon.record_size, 0);
@@ -141,8 +148,8 @@ TEST(RequestRows, WaitLimitsComeFromTheRows)
     EXPECT_EQ(request_wait_ticks(3420), 6000);
 }
 
-// The README's table of rights is the rows' own: regenerate it with `build/bin/webcgi --rights`
-// when a row's right changes.
+// The README's table of rights is the rows' own: scripts/rights-table.sh (or `ninja rights-table`)
+// rewrites it from `webcgi --rights` when a row is added or its right changes.
 TEST(RequestRows, ReadmeRightsTableIsTheRows)
 {
     std::ifstream in(NVR_SOURCE_DIR "/README.md");
@@ -156,7 +163,7 @@ TEST(RequestRows, ReadmeRightsTableIsTheRows)
     ASSERT_NE(from, std::string::npos) << "README.md has no rights table";
     ASSERT_NE(to, std::string::npos);
     EXPECT_EQ(readme.substr(from + begin.size(), to - from - begin.size()), request_rights_table())
-        << "README.md's rights table is stale: put the output of `build/bin/webcgi --rights` in its place";
+        << "README.md's rights table is stale: run scripts/rights-table.sh (or ninja -C build rights-table)";
 
     int status = -1;
     EXPECT_EQ(run_catalogue("", &status, "--rights"), request_rights_table());

@@ -14,7 +14,7 @@
 //           }) != 0)
 //           return 0;
 //       kit_notice(3435, DiskSettingsPayload{...});
-//       kit_log({.sub_type = 216, .parameter = 900, .channel = port});
+//       kit_log({.sub_type = LOG_SUB_SETTINGS, .parameter = LOG_PARAM_DISK_SETTINGS, .channel = port});
 //       kit_answer_ok();
 //       return 0;
 //   }
@@ -33,6 +33,7 @@
 #include "json_answer.h"
 #include "json_read.h"
 #include "records/oplog_record.h"
+#include "records/record_decl.h"
 #include "request_row.h"
 #include "vkdb/vkdb.h"
 
@@ -55,6 +56,9 @@ struct JsonRequest {
     std::string_view text(const char *key) const; // "" unless a valid text
     json_object *array(const char *key) const;     // null unless an array
     json_object *object_member(const char *key) const;
+    // Stores into `record` each field whose key the row lists and the request `has`; returns how
+    // many. A member of the wrong type or outside the row's range leaves its field as it was.
+    int fill(std::span<const RecordField> fields, void *record) const;
 };
 
 // Parses `request` as a JSON object for the running code's row and checks every required member.
@@ -73,20 +77,9 @@ void kit_answer_no_daemon();
 
 // ---- records as JSON -------------------------------------------------------------------------------
 
-// How one field of a packed record reads and writes as a JSON member.
-enum class FieldType : uint8_t {
-    I32,    // signed 32-bit integer
-    I64,    // signed 64-bit integer
-    U8,     // unsigned byte
-    Text,   // NUL-terminated text in `size` bytes (at most size - 1 characters stored)
-    Double, // 64-bit floating point
-};
-struct RecordField {
-    const char *key;
-    FieldType type;
-    uint32_t offset;
-    uint32_t size = 0; // Text only
-};
+// How a field of a packed record reads and writes as a JSON member: RecordField (records/record_decl.h).
+// Records declared with NVR_RECORD give their list as record_fields<Record>(); the FIELD_* macros
+// name fields of a hand-written struct.
 #define FIELD_I32(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::I32, offsetof(TYPE, MEMBER), 0}
 #define FIELD_I64(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::I64, offsetof(TYPE, MEMBER), 0}
 #define FIELD_U8(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::U8, offsetof(TYPE, MEMBER), 0}
@@ -155,6 +148,89 @@ constexpr std::array<MemberSpec, (member_list_size<Lists> + ...)> join_members(c
     return members;
 }
 
+// The request members of a declared record (NVR_RECORD): one per keyed field that requests take,
+// in declaration order, with the field's range and whether it is required; after the `extra`
+// members the request takes besides.
+namespace kit_detail {
+constexpr MemberSpec member_of_declared(const RecordField &field)
+{
+    const MemberType type = field.type == FieldType::Text     ? MemberType::Text
+                            : field.type == FieldType::Double ? MemberType::Double
+                                                              : MemberType::Int;
+    return {field.key, type, field.member.min, field.member.max, field.member.required};
+}
+template <typename Record> constexpr size_t taken_count()
+{
+    size_t n = 0;
+    for (const RecordField &field : record_layout<Record>::json_fields)
+        n += field.member.taken;
+    return n;
+}
+} // namespace kit_detail
+
+template <typename Record, typename... Extra>
+constexpr auto record_members(const Extra &...extra)
+{
+    constexpr size_t taken = kit_detail::taken_count<Record>();
+    std::array<MemberSpec, taken> own{};
+    size_t next = 0;
+    for (const RecordField &field : record_layout<Record>::json_fields)
+        if (field.member.taken)
+            own[next++] = kit_detail::member_of_declared(field);
+    if constexpr (sizeof...(Extra) == 0)
+        return own;
+    else
+        return join_members(extra..., own);
+}
+
+// A member list with the members named in `keys` only (a code that takes part of a record).
+template <size_t K, size_t N>
+constexpr std::array<MemberSpec, K> only_members(const std::array<MemberSpec, N> &members, const char *const (&keys)[K])
+{
+    std::array<MemberSpec, K> out{};
+    for (size_t k = 0; k < K; ++k)
+        for (const MemberSpec &member : members)
+            if (same_code_text(member.key, keys[k]))
+                out[k] = member;
+    return out;
+}
+
+// A member list with one member's range and requirement replaced (a code that takes a field
+// within another range than the record's own, or requires it).
+template <size_t N>
+constexpr std::array<MemberSpec, N> override_member(std::array<MemberSpec, N> members, MemberSpec replacement)
+{
+    for (MemberSpec &member : members)
+        if (same_code_text(member.key, replacement.key))
+            member = replacement;
+    return members;
+}
+
+// ---- lists in requests ---------------------------------------------------------------------------
+
+// A request text that is one channel number 0-63 (the atoi rule): false, with nothing written,
+// for an absent text or a number outside 0-63.
+bool kit_channel_text(const char *request, int *channel);
+
+// Calls take(value) for each integer within [min, max] among the first `count` elements of `array`
+// (no more than it has), in order, and at most `limit` times; returns how many it took. A count
+// above the array's length, or a missing or ill-typed element, never reads as 0: such places are
+// skipped.
+template <typename Take>
+int kit_for_each_listed(json_object *array, int count, int limit, int32_t min, int32_t max, Take &&take)
+{
+    const int listed = count < json_array_count(array) ? count : json_array_count(array);
+    int taken = 0;
+    for (int i = 0; i < listed && taken < limit; ++i) {
+        int value = 0;
+        if (json_array_int(array, i, &value, min, max)) {
+            take(value);
+            ++taken;
+        }
+    }
+    return taken;
+}
+
 // ---- stored records ------------------------------------------------------------------------------
 
 // Read-change-write of one record of the main database in one transaction (vkdb_update).
@@ -173,7 +249,8 @@ template <typename T> void kit_notice(int request_id, const T &payload)
 }
 inline void kit_notice(int request_id) { cgi_send_notice(request_id, nullptr, 0); }
 
-// An operation log record (request 3485; with a channel mask, 3509).
+// An operation log record (request 3485; with a channel mask, 3509). Sub types and parameters are
+// named once: the shared ones in records/oplog_record.h, a module's own in its *_records.h.
 struct OplogEntry {
     int64_t sub_type = 0;
     int parameter = 0;

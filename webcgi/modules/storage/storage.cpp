@@ -45,7 +45,7 @@ constexpr MemberSpec k_quota_members[] = {
 };
 constexpr MemberSpec k_group_members[] = {{"group_enable", MemberType::Int}, {"channel", MemberType::Array}};
 constexpr MemberSpec k_stop_backup_member[] = {{"stopBackup", MemberType::Int}};
-constexpr auto k_backup_members = record_members(k_esata_backup_fields, k_stop_backup_member);
+constexpr auto k_backup_members = record_members<EsataAutoBackupRecord>(k_stop_backup_member);
 constexpr MemberSpec k_esata_format_members[] = {{"port", MemberType::Int, 0, STORAGE_MAX_DISKS, Required}};
 
 // Every storage code needs the storage right; most answer a one-word status from the daemon.

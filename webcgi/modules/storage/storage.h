@@ -73,16 +73,8 @@ int32_t payload_word(const DaemonAnswer &answer, int index = 0);
 // answer that shows the record and the request that stores it both read it.
 
 // The eSATA auto-backup record (/6220 answers it, /6221 stores it), in answer order.
-inline constexpr RecordField k_esata_backup_fields[] = {
-    FIELD_I32("enable", EsataAutoBackupRecord, enable),
-    FIELD_I32("streamType", EsataAutoBackupRecord, stream_type),
-    FIELD_I32("fileType", EsataAutoBackupRecord, file_type),
-    FIELD_I32("recycle", EsataAutoBackupRecord, recycle),
-    FIELD_TEXT("channel", EsataAutoBackupRecord, channel),
-    FIELD_TEXT("backupTime", EsataAutoBackupRecord, backup_time),
-    FIELD_I32("device", EsataAutoBackupRecord, device),
-    FIELD_I32("port", EsataAutoBackupRecord, port),
-};
+inline constexpr auto k_esata_backup_fields = fields_in_order<EsataAutoBackupRecord>(
+    {"enable", "streamType", "fileType", "recycle", "channel", "backupTime", "device", "port"});
 
 // The recycle mode (/6204 sends it, /6205 answers it).
 inline constexpr RecordField k_recycle_mode_fields[] = {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/vkdb/vkdb.h"
+#include "records/record_decl.h"
 
 constexpr int STORAGE_MAX_DISKS = 36;       // ports 1-36, also answered as "maxDiskNum"
 constexpr int STORAGE_MAX_RAID_MEMBERS = 16;
@@ -27,6 +28,18 @@ inline bool is_network_disk_type(int type) { return type == DISK_TYPE_NFS || typ
 // (answered by 8424), /6210 renames the groups with 3436 (not answered).
 constexpr int REQ_HOT_SPARE_CLEAR = 3424;
 constexpr int REQ_GROUP_RENAME = 3436;
+
+// Operation log entries of the storage codes (the shared sub types and parameters are in
+// oplog_record.h), and the codes of the detail blocks they carry.
+constexpr int LOG_SUB_DISK_FORMAT = 207;
+constexpr int LOG_SUB_NAS_ADD = 219;
+constexpr int LOG_SUB_NAS_DELETE = 220;
+constexpr int LOG_SUB_NAS_EDIT = 221;
+constexpr int LOG_SUB_DISK_REMOVE = 224;
+constexpr int LOG_PARAM_DISK_SETTINGS = 919;
+constexpr int LOG_DETAIL_NAS = 101;
+constexpr int LOG_DETAIL_FORMAT = 102;
+constexpr int LOG_DETAIL_NAS_EDIT = 110;
 
 #pragma pack(push, 1)
 
@@ -228,27 +241,17 @@ static_assert(offsetof(GroupRecord, name) == 4);
 static_assert(offsetof(GroupRecord, second) == 69);
 
 // eSATA automatic backup settings (read_esata_auto_backup, write_esata_auto_backup).
-struct EsataAutoBackupRecord {
-    int32_t enable;
-    int32_t zero0;           // also the record's id in the config database (always 0)
-    char backup_time[32];
-    int32_t stream_type;
-    int32_t file_type;
-    int32_t recycle;
-    char channel[65];
-    char zero1[3];
-    int32_t device;
-    int32_t port;
-};
-static_assert(sizeof(EsataAutoBackupRecord) == 128);
-static_assert(offsetof(EsataAutoBackupRecord, zero0) == 4);
-static_assert(offsetof(EsataAutoBackupRecord, backup_time) == 8);
-static_assert(offsetof(EsataAutoBackupRecord, stream_type) == 40);
-static_assert(offsetof(EsataAutoBackupRecord, file_type) == 44);
-static_assert(offsetof(EsataAutoBackupRecord, recycle) == 48);
-static_assert(offsetof(EsataAutoBackupRecord, channel) == 52);
-static_assert(offsetof(EsataAutoBackupRecord, device) == 120);
-static_assert(offsetof(EsataAutoBackupRecord, port) == 124);
+NVR_RECORD(EsataAutoBackupRecord, 128,
+    (int32_t,  enable,        0, "enable"),
+    (int32_t,  zero0,         4),                 // also the record's id in the config database (always 0)
+    (char[32], backup_time,   8, "backupTime"),
+    (int32_t,  stream_type,  40, "streamType"),
+    (int32_t,  file_type,    44, "fileType"),
+    (int32_t,  recycle,      48, "recycle"),
+    (char[65], channel,      52, "channel"),
+    (char[3],  zero1,       117),
+    (int32_t,  device,      120, "device"),
+    (int32_t,  port,        124, "port"));
 
 // Response 6317: progress of the running eSATA backup.
 struct BackupProgressRecord {

@@ -22,14 +22,9 @@
 
 namespace {
 
-// The settings a page reads and writes, in answer order.
-constexpr RecordField k_snapshot_fields[] = {
-    FIELD_I32("resolution", SnapshotSettings, resolution),
-    FIELD_I32("quality", SnapshotSettings, quality),
-    FIELD_I32("interval", SnapshotSettings, interval),
-    FIELD_I32("interval_unit", SnapshotSettings, interval_unit),
-    FIELD_I32("expiration_date", SnapshotSettings, expiration_date),
-};
+// The settings a page reads and writes, in answer order (the page lists resolution first).
+constexpr auto k_snapshot_fields = fields_in_order<SnapshotSettings>(
+    {"resolution", "quality", "interval", "interval_unit", "expiration_date"});
 
 // Calls `take` with each channel number 0-63 among the first `count` elements of `array`, in
 // array order; returns how many it took (stops after 64).

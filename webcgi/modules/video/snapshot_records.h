@@ -6,19 +6,20 @@
 #include <cstdint>
 
 #include "event_records.h"
+#include "record_decl.h"
+
+// Timed snapshots of one channel (config database kind "snapshot", keyed by chnid).
+NVR_RECORD(SnapshotSettings, 36,
+    (int32_t,    chnid,            0),
+    (int32_t,    reserved0,        4),
+    (int32_t,    quality,          8, "quality"),
+    (int32_t,    interval,        12, "interval"),
+    (int32_t,    interval_unit,   16, "interval_unit"),
+    (int32_t[2], reserved1,       20),
+    (int32_t,    expiration_date, 28, "expiration_date"),
+    (int32_t,    resolution,      32, "resolution"));
 
 #pragma pack(push, 1)
-struct SnapshotSettings {
-    int32_t chnid;
-    int32_t reserved0;
-    int32_t quality;
-    int32_t interval;
-    int32_t interval_unit;
-    int32_t reserved1[2];
-    int32_t expiration_date;
-    int32_t resolution;
-};
-
 // Channels in request order (notices 1311 and 1312, write_snapshot_schedule).
 struct SnapshotChannelList {
     int32_t channels[EVENT_CHANNELS];
@@ -32,12 +33,6 @@ struct SnapshotStartStop {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(SnapshotSettings) == 36);
-static_assert(offsetof(SnapshotSettings, quality) == 8);
-static_assert(offsetof(SnapshotSettings, interval) == 12);
-static_assert(offsetof(SnapshotSettings, interval_unit) == 16);
-static_assert(offsetof(SnapshotSettings, expiration_date) == 28);
-static_assert(offsetof(SnapshotSettings, resolution) == 32);
 static_assert(sizeof(SnapshotChannelList) == 260);
 static_assert(offsetof(SnapshotChannelList, count) == 256);
 static_assert(sizeof(SnapshotStartStop) == 260);

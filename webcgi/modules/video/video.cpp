@@ -308,10 +308,8 @@ constexpr MemberSpec k_plate_wildcards_members[] = {
 // Members of: Snapshot schedules and settings (snapshot.cpp).
 constexpr MemberSpec k_snapshot_schedule_members[] = {
     {"schedule", MemberType::Array}, {"cnt", MemberType::Int}, {"chnid", MemberType::Array}};
-constexpr MemberSpec k_snapshot_settings_members[] = {
-    {"resolution", MemberType::Int}, {"quality", MemberType::Int}, {"interval", MemberType::Int},
-    {"interval_unit", MemberType::Int}, {"expiration_date", MemberType::Int}, {"cnt", MemberType::Int},
-    {"chnid", MemberType::Array}};
+constexpr MemberSpec k_snapshot_channel_list[] = {{"cnt", MemberType::Int}, {"chnid", MemberType::Array}};
+constexpr auto k_snapshot_settings_members = join_members(record_members<SnapshotSettings>(), k_snapshot_channel_list);
 constexpr MemberSpec k_snapshot_start_stop_members[] = {
     {"snapshotCnt", MemberType::Int}, {"snapshotChnId", MemberType::Array},
     {"stopCnt", MemberType::Int}, {"stopChnId", MemberType::Array}};
