@@ -75,12 +75,13 @@ void kit_answer_no_daemon();
 // ---- records as JSON -------------------------------------------------------------------------------
 
 // How a field of a packed record reads and writes as a JSON member: RecordField (records/record_decl.h).
-// Records declared with NVR_RECORD give their list as record_fields<Record>(); the FIELD_* macros
-// name fields of a hand-written struct.
+// A record declared with NVR_RECORD gives its keyed fields as record_fields<Record>() (or
+// fields_in_order / record_field / rename_field for another order, one field or another key). The
+// FIELD_* macros name a field by hand where the declaration cannot: an element of an array field,
+// a field of a sub-record at its place in the outer record.
 #define FIELD_I32(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::I32, offsetof(TYPE, MEMBER), 0}
-#define FIELD_I64(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::I64, offsetof(TYPE, MEMBER), 0}
-#define FIELD_U8(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::U8, offsetof(TYPE, MEMBER), 0}
 #define FIELD_DOUBLE(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::Double, offsetof(TYPE, MEMBER), 0}
+#define FIELD_U8(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::U8, offsetof(TYPE, MEMBER), 0, {true, 0, UINT8_MAX}}
 #define FIELD_TEXT(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::Text, offsetof(TYPE, MEMBER), sizeof(TYPE::MEMBER)}
 
 // Adds every field to `object`, in the list's order.
@@ -88,45 +89,6 @@ void record_to_json(std::span<const RecordField> fields, const void *record, jso
 // Stores the members present (and valid for their type) into the record; returns how many.
 int record_from_json(std::span<const RecordField> fields, json_object *request, void *record);
 const RecordField *find_field(std::span<const RecordField> fields, std::string_view key);
-
-// The request members of a record that a request carries whole: one per field, typed as
-// record_from_json reads the field (an I32 any int, a U8 0-255, a Text), none of them required,
-// after the `extra` members the request takes besides. So the keys are written once, in the field
-// list, and the row declares exactly what the handler stores.
-namespace kit_detail {
-MemberSpec no_member_for_this_field_type(); // not constexpr: a field of another type fails to compile
-constexpr MemberSpec member_of(const RecordField &field)
-{
-    switch (field.type) {
-    case FieldType::I32:
-        return {field.key, MemberType::Int};
-    case FieldType::U8:
-        return {field.key, MemberType::Int, 0, UINT8_MAX};
-    case FieldType::Text:
-        return {field.key, MemberType::Text};
-    default:
-        return no_member_for_this_field_type();
-    }
-}
-} // namespace kit_detail
-
-template <size_t N, size_t M>
-constexpr std::array<MemberSpec, M + N> record_members(const RecordField (&fields)[N], const MemberSpec (&extra)[M])
-{
-    std::array<MemberSpec, M + N> members{};
-    for (size_t i = 0; i < M; ++i)
-        members[i] = extra[i];
-    for (size_t i = 0; i < N; ++i)
-        members[M + i] = kit_detail::member_of(fields[i]);
-    return members;
-}
-template <size_t N> constexpr std::array<MemberSpec, N> record_members(const RecordField (&fields)[N])
-{
-    std::array<MemberSpec, N> members{};
-    for (size_t i = 0; i < N; ++i)
-        members[i] = kit_detail::member_of(fields[i]);
-    return members;
-}
 
 // Member lists (arrays of MemberSpec, or std::arrays made by join_members and record_members) as
 // one, in order (say the target members every code of a family takes, then a code's own).
@@ -145,11 +107,16 @@ constexpr std::array<MemberSpec, (member_list_size<Lists> + ...)> join_members(c
     return members;
 }
 
-// The request members of a declared record (NVR_RECORD): one per keyed field that requests take,
-// in declaration order, with the field's range and whether it is required; after the `extra`
-// members the request takes besides.
+// The request members of a record's fields, so that the keys are written once, in the record's
+// declaration, and the row declares exactly what the handler stores:
+//   record_members<Record>(extra...)   the extra members, then one per keyed field of the
+//                                      declaration that requests take, in declaration order;
+//   record_members(fields, extra...)   the extra members, then one per field of the list, in the
+//                                      list's order (a code that takes some fields, or another order).
+// A member has its field's declared range and requirement; otherwise an integer field takes any
+// value of its type (uint8_t 0-255), a text field any text.
 namespace kit_detail {
-constexpr MemberSpec member_of_declared(const RecordField &field)
+constexpr MemberSpec member_of(const RecordField &field)
 {
     const MemberType type = field.type == FieldType::Text     ? MemberType::Text
                             : field.type == FieldType::Double ? MemberType::Double
@@ -163,6 +130,16 @@ template <typename Record> constexpr size_t taken_count()
         n += field.member.taken;
     return n;
 }
+template <typename Fields, typename... Extra> constexpr auto members_after(const Fields &fields, const Extra &...extra)
+{
+    std::array<MemberSpec, sizeof(Fields) / sizeof(RecordField)> own{};
+    for (size_t i = 0; i < own.size(); ++i)
+        own[i] = member_of(fields[i]);
+    if constexpr (sizeof...(Extra) == 0)
+        return own;
+    else
+        return join_members(extra..., own);
+}
 } // namespace kit_detail
 
 template <typename Record, typename... Extra>
@@ -173,11 +150,21 @@ constexpr auto record_members(const Extra &...extra)
     size_t next = 0;
     for (const RecordField &field : record_layout<Record>::json_fields)
         if (field.member.taken)
-            own[next++] = kit_detail::member_of_declared(field);
+            own[next++] = kit_detail::member_of(field);
     if constexpr (sizeof...(Extra) == 0)
         return own;
     else
         return join_members(extra..., own);
+}
+template <size_t N, typename... Extra>
+constexpr auto record_members(const std::array<RecordField, N> &fields, const Extra &...extra)
+{
+    return kit_detail::members_after(fields, extra...);
+}
+template <size_t N, typename... Extra>
+constexpr auto record_members(const RecordField (&fields)[N], const Extra &...extra)
+{
+    return kit_detail::members_after(fields, extra...);
 }
 
 // A member list with the members named in `keys` only (a code that takes part of a record).

@@ -16,7 +16,10 @@
 //   - static_asserts on its size and on the stated offset of every field, so the bytes are the
 //     same on x86-64 and on 32-bit ARM;
 //   - record_fields<SnapshotSettings>(): the keyed fields in order (RecordField), which the kit's
-//     record_to_json / record_from_json read and write;
+//     record_to_json / record_from_json read and write; an answer that lists them in another order
+//     or in part takes fields_in_order<SnapshotSettings>({"quality", "chnid"}), one field alone
+//     record_field<SnapshotSettings>("quality"), and a page that spells a key otherwise
+//     rename_field(fields, "intervalUnit", "interval_unit");
 //   - record_members<SnapshotSettings>(): the request members of the keyed fields a request takes,
 //     with their ranges and whether they are required (kit.h turns them into a row's MemberSpecs
 //     and lets a row take a subset or override one);
@@ -35,13 +38,16 @@
 // other type does not compile. Fields of other types (sub-records, arrays, masks) carry no key and
 // keep a hand-written JSON part beside the declaration.
 //
-// The declaration must be at namespace scope, in a header of the records layer or a module's
-// *_records.h; it includes nothing above the records layer.
+// The declaration must be at global scope (outside any namespace), in a header of the records
+// layer, a module's *_records.h or the update program (the headers the layout table includes:
+// layout_rows_cover_packed_records refuses a record declared elsewhere, and any packed struct
+// written by hand). Such a header includes nothing above the records layer. This header is
+// header-only and includes only the standard library, so that the update program, which shares no
+// code with webcgi, declares its records with it too.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <type_traits>
 
 // ---- field descriptors ---------------------------------------------------------------------------
@@ -154,8 +160,8 @@ template <size_t K, size_t N> constexpr std::array<RecordField, K> keyed_fields(
 // What a declaration states, by record type (specialised by NVR_RECORD).
 template <typename Record> struct record_layout;
 
-// The keyed fields of a declared record, in order.
-template <typename Record> constexpr std::span<const RecordField> record_fields()
+// The keyed fields of a declared record, in order (a std::array, usable wherever a span is).
+template <typename Record> constexpr const auto &record_fields()
 {
     return record_layout<Record>::json_fields;
 }
@@ -191,11 +197,38 @@ constexpr std::array<RecordField, K> fields_in_order(const char *const (&keys)[K
     return out;
 }
 
+// One keyed field of a declared record, by key (a code that reads or writes one field alone).
+template <typename Record> constexpr RecordField record_field(const char *key)
+{
+    for (const RecordField &field : record_layout<Record>::json_fields)
+        if (record_decl_detail::same_key(field.key, key))
+            return field;
+    record_decl_detail::no_field_with_this_key();
+    return {};
+}
+
+// A field list with one field answered and taken under another key, where a page spells a
+// record's field differently from the record's other pages:
+//   constexpr auto k_area_fields = rename_field(fields_in_order<AnprArea>({..., "endY"}), "endY", "endy");
+template <size_t N>
+constexpr std::array<RecordField, N> rename_field(std::array<RecordField, N> fields, const char *key, const char *as)
+{
+    bool found = false;
+    for (RecordField &field : fields)
+        if (record_decl_detail::same_key(field.key, key))
+            field.key = as, found = true;
+    if (!found)
+        record_decl_detail::no_field_with_this_key();
+    return fields;
+}
+
 // ---- the declaration ------------------------------------------------------------------------------
 
-// NVR_RECORD_FOR_EACH(M, S, a, b, c) gives M(S, a) M(S, b) M(S, c) (up to 256 fields).
+// NVR_RECORD_FOR_EACH(M, S, a, b, c) gives M(S, a) M(S, b) M(S, c) (up to 128 fields: every
+// rescan of NVR_RECORD_EXPAND costs preprocessing time in each file that includes a record header,
+// so there are no more of them than that needs).
 #define NVR_RECORD_PARENS ()
-#define NVR_RECORD_EXPAND(...) NVR_RECORD_EXPAND4(NVR_RECORD_EXPAND4(NVR_RECORD_EXPAND4(NVR_RECORD_EXPAND4(__VA_ARGS__))))
+#define NVR_RECORD_EXPAND(...) NVR_RECORD_EXPAND4(NVR_RECORD_EXPAND4(__VA_ARGS__))
 #define NVR_RECORD_EXPAND4(...) NVR_RECORD_EXPAND3(NVR_RECORD_EXPAND3(NVR_RECORD_EXPAND3(NVR_RECORD_EXPAND3(__VA_ARGS__))))
 #define NVR_RECORD_EXPAND3(...) NVR_RECORD_EXPAND2(NVR_RECORD_EXPAND2(NVR_RECORD_EXPAND2(NVR_RECORD_EXPAND2(__VA_ARGS__))))
 #define NVR_RECORD_EXPAND2(...) NVR_RECORD_EXPAND1(NVR_RECORD_EXPAND1(NVR_RECORD_EXPAND1(NVR_RECORD_EXPAND1(__VA_ARGS__))))
