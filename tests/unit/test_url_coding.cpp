@@ -80,7 +80,7 @@ TEST(LogDetail, PacksCodeLengthAndBlock)
     LogRecord record{};
     std::memset(record.detail, 0x55, sizeof(record.detail));
     const char block[6] = {'N', 'F', 'S', 0, 1, 2};
-    ASSERT_EQ(vkfs_log_pack_detail(&record, 101, block, sizeof(block)), 0);
+    ASSERT_EQ(vkfs_log_pack_detail(record.detail, 101, block, sizeof(block)), 0);
     const unsigned char head[8] = {0, 0, 0, 101, 0, 0, 0, 6};
     EXPECT_EQ(std::memcmp(record.detail, head, 8), 0);
     EXPECT_EQ(std::memcmp(record.detail + 8, block, sizeof(block)), 0);
@@ -89,7 +89,7 @@ TEST(LogDetail, PacksCodeLengthAndBlock)
 
     int code = 0;
     char back[16] = {};
-    EXPECT_EQ(vkfs_log_unpack_detail(&record, &code, back, sizeof(back)), 6);
+    EXPECT_EQ(vkfs_log_unpack_detail(record.detail, &code, back, sizeof(back)), 6);
     EXPECT_EQ(code, 101);
     EXPECT_EQ(std::memcmp(back, block, sizeof(block)), 0);
 }
@@ -99,16 +99,16 @@ TEST(LogDetail, RefusesWhatDoesNotFitAndLeavesTheRecordAlone)
     LogRecord record{};
     record.size = 7;
     char big[VKFS_LOG_DETAIL_MAX_BLOCK + 1] = {};
-    EXPECT_EQ(vkfs_log_pack_detail(&record, 1, big, sizeof(big)), -1);
-    EXPECT_EQ(vkfs_log_pack_detail(&record, 1, nullptr, 4), -1);
+    EXPECT_EQ(vkfs_log_pack_detail(record.detail, 1, big, sizeof(big)), -1);
+    EXPECT_EQ(vkfs_log_pack_detail(record.detail, 1, nullptr, 4), -1);
     EXPECT_EQ(vkfs_log_pack_detail(nullptr, 1, big, 4), -1);
     LogRecord untouched{};
     untouched.size = 7;
     EXPECT_EQ(std::memcmp(&record, &untouched, sizeof(record)), 0);
-    EXPECT_EQ(vkfs_log_pack_detail(&record, 1, big, VKFS_LOG_DETAIL_MAX_BLOCK), 0);
+    EXPECT_EQ(vkfs_log_pack_detail(record.detail, 1, big, VKFS_LOG_DETAIL_MAX_BLOCK), 0);
     EXPECT_EQ(record.size, 7); // the size field is the handler's
     std::memset(record.detail, 0xFF, 8);
-    EXPECT_EQ(vkfs_log_unpack_detail(&record, nullptr, nullptr, 0), -1);
+    EXPECT_EQ(vkfs_log_unpack_detail(record.detail, nullptr, nullptr, 0), -1);
 }
 
 } // namespace

@@ -18,22 +18,7 @@
 
 namespace {
 
-constexpr RecordField k_event_action_fields[] = {
-    FIELD_I32("chnid", EventActionRecord, chnid),
-    FIELD_I32("enable", EventActionRecord, enable),
-    FIELD_TEXT("triChannels", EventActionRecord, tri_channels),
-    FIELD_I32("triAlarms", EventActionRecord, tri_alarms),
-    FIELD_I32("interval", EventActionRecord, interval),
-    FIELD_I32("email_interval", EventActionRecord, email_interval),
-    FIELD_I32("ptz_interval", EventActionRecord, ptz_interval),
-    FIELD_I32("alarmout_interval", EventActionRecord, alarmout_interval),
-    FIELD_I32("white_interval", EventActionRecord, white_interval),
-    FIELD_I32("email_pic_enable", EventActionRecord, email_pic_enable),
-    FIELD_TEXT("tri_channels_pic", EventActionRecord, tri_channels_pic),
-    FIELD_I32("audioId", EventActionRecord, audio_id),
-    FIELD_I32("http_notification_interval", EventActionRecord, http_notification_interval),
-};
-constexpr ActionRecordMap k_event_action_map{sizeof(EventActionRecord), k_event_action_fields,
+constexpr ActionRecordMap k_event_action_map{sizeof(EventActionRecord), record_fields<EventActionRecord>(),
                                              offsetof(EventActionRecord, tri_channel_mask),
                                              action_text_pair(offsetof(EventActionRecord, tri_chn_alarms), 65)};
 static_assert(action_map_is_valid(k_event_action_map));

@@ -19,9 +19,7 @@
 //
 // A family in a few rows (any module includes "event_actions.h"):
 //
-//   constexpr RecordField k_loss_fields[] = {FIELD_I32("enable", VideoLossRecord, enable),
-//       FIELD_TEXT("triChannels", VideoLossRecord, tri_channels), ...};
-//   constexpr ActionRecordMap k_loss_map{sizeof(VideoLossRecord), k_loss_fields,
+//   constexpr ActionRecordMap k_loss_map{sizeof(VideoLossRecord), record_fields<VideoLossRecord>(),
 //       offsetof(VideoLossRecord, tri_channel_mask), action_text_pair(offsetof(VideoLossRecord, tri_chn_alarms), 65)};
 //   static_assert(action_map_is_valid(k_loss_map));
 //   constexpr EventActionStore k_loss_store{
@@ -69,9 +67,9 @@ constexpr ActionTextPair action_text_pair(size_t offset, size_t size)
     return {static_cast<uint32_t>(offset), static_cast<uint32_t>(offset + size), static_cast<uint32_t>(size)};
 }
 
-// Where the keys of the set lie in a family's record. The plain keys are the kit's field list
-// (FIELD_I32, FIELD_TEXT ...: one list serves the presence-driven update, the answers and the
-// family's own handlers); two keys have a form of their own:
+// Where the keys of the set lie in a family's record. The plain keys are the record's keyed fields
+// (record_fields<Record>() of its declaration: one list serves the presence-driven update, the
+// answers and the family's own handlers); two keys have a form of their own:
 // - the "triChannels" text field of the list rebuilds the uint32 trigger mask at `trigger_mask`
 //   whenever it is stored (get_trigger_channel_mask of the text as stored);
 // - "triChnAlarms" is the text pair `chn_alarms`.

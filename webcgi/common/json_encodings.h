@@ -25,34 +25,15 @@
 
 // ---- field lists -------------------------------------------------------------------------------------
 // A schedule period of the output form: {"startTime", "endTime", "actionType"}.
-inline constexpr RecordField k_schedule_period_fields[] = {
-    FIELD_TEXT("startTime", SchedulePeriod, start_time),
-    FIELD_TEXT("endTime", SchedulePeriod, end_time),
-    FIELD_I32("actionType", SchedulePeriod, action_type),
-};
+inline constexpr auto k_schedule_period_fields = record_fields<SchedulePeriod>();
 // A PTZ action entry as requests give it; answers leave out the pattern (the first four only).
-inline constexpr RecordField k_ptz_entry_fields[] = {
-    FIELD_I32("acto_ptz_channel", PtzActionEntry, acto_ptz_channel),
-    FIELD_I32("acto_ptz_type", PtzActionEntry, acto_ptz_type),
-    FIELD_I32("acto_ptz_preset", PtzActionEntry, acto_ptz_preset),
-    FIELD_I32("acto_ptz_patrol", PtzActionEntry, acto_ptz_patrol),
-    FIELD_I32("acto_ptz_pattern", PtzActionEntry, acto_ptz_pattern),
-};
-inline constexpr std::span<const RecordField> k_ptz_entry_answer_fields{k_ptz_entry_fields, 4};
+inline constexpr auto k_ptz_entry_fields = record_fields<PtzActionEntry>();
+inline constexpr std::span<const RecordField> k_ptz_entry_answer_fields = std::span(k_ptz_entry_fields).first(4);
 // A white-LED entry in its object form: {"chnid", "mode", "time"} (the event channel is not sent).
-inline constexpr RecordField k_white_entry_fields[] = {
-    FIELD_I32("chnid", WhiteLedEntry, chnid),
-    FIELD_I32("mode", WhiteLedEntry, mode),
-    FIELD_I32("time", WhiteLedEntry, time),
-};
+inline constexpr auto k_white_entry_fields = record_fields<WhiteLedEntry>();
 // HTTP-notification parameters: {"chnId", "url", "username", "password"}. Requests do not choose
 // the channel: decoders take the texts only.
-inline constexpr RecordField k_http_params_fields[] = {
-    FIELD_I32("chnId", HttpNotificationParams, channel),
-    FIELD_TEXT("url", HttpNotificationParams, url),
-    FIELD_TEXT("username", HttpNotificationParams, username),
-    FIELD_TEXT("password", HttpNotificationParams, password),
-};
+inline constexpr auto k_http_params_fields = record_fields<HttpNotificationParams>();
 inline constexpr std::span<const RecordField> k_http_params_text_fields = std::span(k_http_params_fields).subspan(1);
 
 // Element `index` of `array`, or null when it is not an array or has no such element. Read its

@@ -58,6 +58,9 @@ void write_error(ErrorAnswer error)
     }
 }
 
+// The log library packs a detail block into the record's detail area.
+static_assert(sizeof(LogRecord::detail) == VKFS_LOG_DETAIL_AREA);
+
 LogRecord log_record_of(const OplogEntry &entry)
 {
     LogRecord record;
@@ -67,7 +70,7 @@ LogRecord log_record_of(const OplogEntry &entry)
     record.parameter = entry.parameter;
     record.channel = entry.channel;
     if (entry.detail != nullptr)
-        vkfs_log_pack_detail(&record, entry.detail_code, entry.detail, entry.detail_size);
+        vkfs_log_pack_detail(record.detail, entry.detail_code, entry.detail, entry.detail_size);
     return record;
 }
 

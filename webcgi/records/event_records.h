@@ -19,13 +19,12 @@
 #include <cstdint>
 
 #include "bounded_text.h" // the fixed text fields are filled and read with these
+#include "record_decl.h"
 #include "vkdb/vkdb.h"
 
 constexpr int EVENT_CHANNELS = 64; // channel numbers 0 to 63
 
 inline bool event_channel_valid(int channel) { return channel >= 0 && channel < EVENT_CHANNELS; }
-
-#pragma pack(push, 1)
 
 // ---- week schedule ----------------------------------------------------------------------------
 
@@ -34,36 +33,23 @@ constexpr int SCHEDULE_PLACES = 48;       // period places of a day row
 constexpr int SCHEDULE_JSON_PERIODS = 12; // the places the JSON forms use
 constexpr int SCHEDULE_TIME_SIZE = 32;
 
-struct SchedulePeriod {
-    char start_time[SCHEDULE_TIME_SIZE];
-    char end_time[SCHEDULE_TIME_SIZE];
-    int32_t action_type;
-};
-static_assert(sizeof(SchedulePeriod) == 68);
-static_assert(offsetof(SchedulePeriod, end_time) == 32);
-static_assert(offsetof(SchedulePeriod, action_type) == 64);
+NVR_RECORD(SchedulePeriod, 68,
+    (char[SCHEDULE_TIME_SIZE], start_time,   0, "startTime"),
+    (char[SCHEDULE_TIME_SIZE], end_time,    32, "endTime"),
+    (int32_t,                  action_type, 64, "actionType"));
 
-struct ScheduleDay {
-    SchedulePeriod periods[SCHEDULE_PLACES];
-    int32_t whole_day_enable;
-    int32_t whole_day_action_type; // used by the recording schedules only
-};
-static_assert(sizeof(ScheduleDay) == 3272);
-static_assert(offsetof(ScheduleDay, whole_day_enable) == 3264);
-static_assert(offsetof(ScheduleDay, whole_day_action_type) == 3268);
+NVR_RECORD(ScheduleDay, 3272,
+    (SchedulePeriod[SCHEDULE_PLACES], periods,                  0),
+    (int32_t,                         whole_day_enable,      3264),
+    (int32_t,                         whole_day_action_type, 3268)); // used by the recording schedules only
 
-struct ScheduleRecord {
-    ScheduleDay days[SCHEDULE_DAYS];
-};
-static_assert(sizeof(ScheduleRecord) == 26176);
+NVR_RECORD(ScheduleRecord, 26176,
+    (ScheduleDay[SCHEDULE_DAYS], days, 0));
 
 // The database row of a schedule: the channel it belongs to, then the schedule.
-struct StoredSchedule {
-    int32_t id;
-    ScheduleRecord schedule;
-};
-static_assert(sizeof(StoredSchedule) == 26180);
-static_assert(offsetof(StoredSchedule, schedule) == 4);
+NVR_RECORD(StoredSchedule, 26180,
+    (int32_t,        id,       0),
+    (ScheduleRecord, schedule, 4));
 
 // ---- PTZ actions ------------------------------------------------------------------------------
 
@@ -73,164 +59,104 @@ constexpr int PTZ_EVENT_MOTION = 1;
 constexpr int PTZ_EVENT_VIDEO_LOSS = 2;
 constexpr int PTZ_EVENT_PEOPLE_COUNTING = 20;
 
-struct PtzActionEntry {
-    int32_t chn_id;           // event channel
-    int32_t acto_ptz_channel; // the PTZ camera that acts; 0 or less marks an empty place
-    int32_t zero;
-    int32_t acto_ptz_type;    // 1 preset, 2 patrol, 3 pattern
-    int32_t acto_ptz_preset;
-    int32_t acto_ptz_patrol;
-    int32_t acto_ptz_pattern;
-};
-static_assert(sizeof(PtzActionEntry) == 28);
-static_assert(offsetof(PtzActionEntry, chn_id) == 0);
-static_assert(offsetof(PtzActionEntry, acto_ptz_channel) == 4);
-static_assert(offsetof(PtzActionEntry, zero) == 8);
-static_assert(offsetof(PtzActionEntry, acto_ptz_type) == 12);
-static_assert(offsetof(PtzActionEntry, acto_ptz_preset) == 16);
-static_assert(offsetof(PtzActionEntry, acto_ptz_patrol) == 20);
-static_assert(offsetof(PtzActionEntry, acto_ptz_pattern) == 24);
+NVR_RECORD(PtzActionEntry, 28,
+    (int32_t, chn_id,            0), // event channel
+    (int32_t, acto_ptz_channel,  4, "acto_ptz_channel"), // the PTZ camera that acts; 0 or less marks an empty place
+    (int32_t, zero,              8),
+    (int32_t, acto_ptz_type,    12, "acto_ptz_type"), // 1 preset, 2 patrol, 3 pattern
+    (int32_t, acto_ptz_preset,  16, "acto_ptz_preset"),
+    (int32_t, acto_ptz_patrol,  20, "acto_ptz_patrol"),
+    (int32_t, acto_ptz_pattern, 24, "acto_ptz_pattern"));
 
-struct PtzActionList {
-    PtzActionEntry entries[PTZ_LIST_ENTRIES];
-};
-static_assert(sizeof(PtzActionList) == 1792);
+NVR_RECORD(PtzActionList, 1792,
+    (PtzActionEntry[PTZ_LIST_ENTRIES], entries, 0));
 
 // The database row of a PTZ action list.
-struct StoredPtzList {
-    int32_t channel;
-    int32_t event_type;
-    PtzActionList list;
-};
-static_assert(sizeof(StoredPtzList) == 1800);
-static_assert(offsetof(StoredPtzList, list) == 8);
+NVR_RECORD(StoredPtzList, 1800,
+    (int32_t,       channel,    0),
+    (int32_t,       event_type, 4),
+    (PtzActionList, list,       8));
 
 // ---- white-LED actions ------------------------------------------------------------------------
 
 constexpr int WHITE_LED_ENTRIES = 64;
 constexpr int WHITE_LED_TABLE_NAME_SIZE = 64;
 
-struct WhiteLedEntry {
-    int32_t chn_id; // event channel
-    int32_t chnid;  // white-LED channel
-    int32_t mode;
-    int32_t time;
-};
-static_assert(sizeof(WhiteLedEntry) == 16);
-static_assert(offsetof(WhiteLedEntry, chnid) == 4);
-static_assert(offsetof(WhiteLedEntry, mode) == 8);
-static_assert(offsetof(WhiteLedEntry, time) == 12);
+NVR_RECORD(WhiteLedEntry, 16,
+    (int32_t, chn_id,  0), // event channel
+    (int32_t, chnid,   4, "chnid"), // white-LED channel
+    (int32_t, mode,    8, "mode"),
+    (int32_t, time,   12, "time"));
 
 // The entries of one event channel.
-struct WhiteLedBlock {
-    WhiteLedEntry entries[WHITE_LED_ENTRIES];
-};
-static_assert(sizeof(WhiteLedBlock) == 1024);
+NVR_RECORD(WhiteLedBlock, 1024,
+    (WhiteLedEntry[WHITE_LED_ENTRIES], entries, 0));
 
 // All channels of one event type together: block n holds the entries of event channel n.
-struct WhiteLedTable {
-    WhiteLedBlock blocks[EVENT_CHANNELS];
-};
-static_assert(sizeof(WhiteLedTable) == 65536);
+NVR_RECORD(WhiteLedTable, 65536,
+    (WhiteLedBlock[EVENT_CHANNELS], blocks, 0));
 
 // The database row of one channel's white-LED entries: the channel, how many entries are used,
 // then the entries.
-struct StoredWhiteLed {
-    int32_t channel;
-    int32_t count;
-    WhiteLedBlock block;
-};
-static_assert(sizeof(StoredWhiteLed) == 1032);
-static_assert(offsetof(StoredWhiteLed, block) == 8);
+NVR_RECORD(StoredWhiteLed, 1032,
+    (int32_t,       channel, 0),
+    (int32_t,       count,   4),
+    (WhiteLedBlock, block,   8));
 
 // Selects one channel's entries in a white-LED parameter table.
-struct WhiteLedKey {
-    int32_t channel;
-    char table[WHITE_LED_TABLE_NAME_SIZE]; // at most 63 characters
-};
+NVR_RECORD(WhiteLedKey, 68,
+    (int32_t,                         channel, 0),
+    (char[WHITE_LED_TABLE_NAME_SIZE], table,   4)); // at most 63 characters
 
 // ---- HTTP notification ------------------------------------------------------------------------
 
-struct HttpNotificationParams {
-    int32_t channel;
-    char url[513];
-    char username[97];
-    char password[65];
-    char zero;
-};
-static_assert(sizeof(HttpNotificationParams) == 680);
-static_assert(offsetof(HttpNotificationParams, url) == 4);
-static_assert(offsetof(HttpNotificationParams, username) == 517);
-static_assert(offsetof(HttpNotificationParams, password) == 614);
-static_assert(offsetof(HttpNotificationParams, zero) == 679);
+NVR_RECORD(HttpNotificationParams, 680,
+    (int32_t,   channel,    0, "chnId"),
+    (char[513], url,        4, "url"),
+    (char[97],  username, 517, "username"),
+    (char[65],  password, 614, "password"),
+    (char,      zero,     679));
 
 // ---- event alarm outputs (always a pair, index 0 and 1) ----------------------------------------
 
-struct EventAlarmOutRecord {
-    int32_t channel;
-    int32_t index;
-    char text[65];
-    char zero[3];
-};
-static_assert(sizeof(EventAlarmOutRecord) == 76);
-static_assert(offsetof(EventAlarmOutRecord, index) == 4);
-static_assert(offsetof(EventAlarmOutRecord, text) == 8);
-static_assert(offsetof(EventAlarmOutRecord, zero) == 73);
+NVR_RECORD(EventAlarmOutRecord, 76,
+    (int32_t,  channel,  0),
+    (int32_t,  index,    4),
+    (char[65], text,     8),
+    (char[3],  zero,    73));
 
 // ---- alarm audio files ------------------------------------------------------------------------
 
 constexpr int ALARM_AUDIO_FILES = 10;
 
-struct AlarmAudioFileRecord {
-    int32_t id;      // 0 to 9
-    int32_t present; // 1: the file is installed
-    char name[128];
-};
-static_assert(sizeof(AlarmAudioFileRecord) == 136);
-static_assert(offsetof(AlarmAudioFileRecord, present) == 4);
-static_assert(offsetof(AlarmAudioFileRecord, name) == 8);
+NVR_RECORD(AlarmAudioFileRecord, 136,
+    (int32_t,   id,      0), // 0 to 9
+    (int32_t,   present, 4), // 1: the file is installed
+    (char[128], name,    8));
 
 // ---- the 328-byte event-action record (smart events, ANPR modes, counting regions, camera alarm
 // inputs ...) ----------------------------------------------------------------------------------------
 
-struct EventActionRecord {
-    int32_t chnid;
-    int32_t enable;
-    uint32_t tri_channel_mask;
-    char tri_channels[65];
-    char pad0[3];
-    int32_t tri_alarms;
-    int32_t interval;
-    int32_t email_interval;
-    char tri_chn_alarms[2][65];
-    char pad1[6];
-    int32_t ptz_interval;
-    int32_t alarmout_interval;
-    int32_t white_interval;
-    int32_t email_pic_enable;
-    char tri_channels_pic[65];
-    char pad2[3];
-    int32_t audio_id;
-    int32_t http_notification_interval;
-    char reserved[8];
-};
-#pragma pack(pop)
-static_assert(sizeof(EventActionRecord) == 328);
-static_assert(offsetof(EventActionRecord, enable) == 4);
-static_assert(offsetof(EventActionRecord, tri_channel_mask) == 8);
-static_assert(offsetof(EventActionRecord, tri_channels) == 12);
-static_assert(offsetof(EventActionRecord, tri_alarms) == 80);
-static_assert(offsetof(EventActionRecord, interval) == 84);
-static_assert(offsetof(EventActionRecord, email_interval) == 88);
-static_assert(offsetof(EventActionRecord, tri_chn_alarms) == 92);
-static_assert(offsetof(EventActionRecord, tri_chn_alarms) + 65 == 157);
-static_assert(offsetof(EventActionRecord, ptz_interval) == 228);
-static_assert(offsetof(EventActionRecord, alarmout_interval) == 232);
-static_assert(offsetof(EventActionRecord, white_interval) == 236);
-static_assert(offsetof(EventActionRecord, email_pic_enable) == 240);
-static_assert(offsetof(EventActionRecord, tri_channels_pic) == 244);
-static_assert(offsetof(EventActionRecord, audio_id) == 312);
-static_assert(offsetof(EventActionRecord, http_notification_interval) == 316);
+NVR_RECORD(EventActionRecord, 328,
+    (int32_t,     chnid,                        0, "chnid"),
+    (int32_t,     enable,                       4, "enable"),
+    (uint32_t,    tri_channel_mask,             8),
+    (char[65],    tri_channels,                12, "triChannels"),
+    (char[3],     pad0,                        77),
+    (int32_t,     tri_alarms,                  80, "triAlarms"),
+    (int32_t,     interval,                    84, "interval"),
+    (int32_t,     email_interval,              88, "email_interval"),
+    (char[2][65], tri_chn_alarms,              92), // two texts, the second at 157
+    (char[6],     pad1,                       222),
+    (int32_t,     ptz_interval,               228, "ptz_interval"),
+    (int32_t,     alarmout_interval,          232, "alarmout_interval"),
+    (int32_t,     white_interval,             236, "white_interval"),
+    (int32_t,     email_pic_enable,           240, "email_pic_enable"),
+    (char[65],    tri_channels_pic,           244, "tri_channels_pic"),
+    (char[3],     pad2,                       309),
+    (int32_t,     audio_id,                   312, "audioId"),
+    (int32_t,     http_notification_interval, 316, "http_notification_interval"),
+    (char[8],     reserved,                   320));
 
 // ---- config-database kinds ------------------------------------------------------------------------
 

@@ -7,46 +7,29 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "record_decl.h"
+
 constexpr int LOG_MAIN_OPERATION = 4;
 constexpr int REQ_OPERATION_LOG = 3485;
 constexpr int REQ_BATCH_OPERATION_LOG = 3509;
 
-#pragma pack(push, 1)
-struct LogRecord {
-    int32_t main_type;     // 4 = operation
-    int32_t zero0;
-    int64_t sub_type;
-    int32_t zero1;
-    int32_t pts;           // seconds since 1970, UTC
-    int32_t parameter;     // translation id of the log texts
-    int32_t remote;        // 1 = from the web
-    int32_t channel;
-    char client_addr[46];
-    char user_name[64];
-    char zero2[2];
-    int32_t size;
-    char detail[512];
-    char zero3[8];
-};
+NVR_RECORD(LogRecord, 672,
+    (int32_t,   main_type,     0), // 4 = operation
+    (int32_t,   zero0,         4),
+    (int64_t,   sub_type,      8),
+    (int32_t,   zero1,        16),
+    (int32_t,   pts,          20), // seconds since 1970, UTC
+    (int32_t,   parameter,    24), // translation id of the log texts
+    (int32_t,   remote,       28), // 1 = from the web
+    (int32_t,   channel,      32),
+    (char[46],  client_addr,  36),
+    (char[64],  user_name,    82),
+    (char[2],   zero2,       146),
+    (int32_t,   size,        148),
+    (char[512], detail,      152),
+    (char[8],   zero3,       664));
 
 // The batch form (request 3509).
-struct BatchLogRecord {
-    LogRecord record;
-    uint64_t mask; // channels the change was copied to
-};
-#pragma pack(pop)
-static_assert(sizeof(LogRecord) == 672);
-static_assert(offsetof(LogRecord, main_type) == 0);
-static_assert(offsetof(LogRecord, sub_type) == 8);
-static_assert(offsetof(LogRecord, pts) == 20);
-static_assert(offsetof(LogRecord, parameter) == 24);
-static_assert(offsetof(LogRecord, remote) == 28);
-static_assert(offsetof(LogRecord, channel) == 32);
-static_assert(offsetof(LogRecord, client_addr) == 36);
-static_assert(offsetof(LogRecord, user_name) == 82);
-static_assert(offsetof(LogRecord, size) == 148);
-static_assert(offsetof(LogRecord, detail) == 152);
-static_assert(offsetof(LogRecord, zero3) == 664);
-
-static_assert(sizeof(BatchLogRecord) == 680);
-static_assert(offsetof(BatchLogRecord, mask) == 672);
+NVR_RECORD(BatchLogRecord, 680,
+    (LogRecord, record,   0),
+    (uint64_t,  mask,   672)); // channels the change was copied to

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "record_decl.h"
+
 constexpr int SESSION_ID_DIGITS = 32;
 constexpr int SESSION_RIGHT_COUNT = 10; // the remote rights of the user record, in its order
 
@@ -14,36 +16,23 @@ enum SessionKind : int32_t {
     SESSION_MAIL_LINK = 1, // "/1018": the temporary viewer of an alarm e-mail link
 };
 
-#pragma pack(push, 1)
-struct SessionRecord {
-    char id[33];             // SESSION_ID_DIGITS decimal digits, also the file's name
-    char pad0[3];
-    int32_t kind;            // SessionKind
-    int32_t account_id;      // user record id; -1 for the mail-link viewer
-    char user_name[64];
-    int32_t type;            // user type 0-2 (0: administrator)
+NVR_RECORD(SessionRecord, 232,
+    (char[33],                     id,                     0), // SESSION_ID_DIGITS digits, the file's name
+    (char[3],                      pad0,                  33),
+    (int32_t,                      kind,                  36), // SessionKind
+    (int32_t,                      account_id,            40), // user record id; -1: mail-link viewer
+    (char[64],                     user_name,             44),
+    (int32_t,                      type,                 108), // user type 0-2 (0: administrator)
     // remoteLiveView, remotePlayback, remoteRetrieve, remoteSmartAnalysis, remoteEvent,
     // remoteCamera, remoteStorage, remoteSettings, remoteStatus, remoteShutdown: 1 = allowed
-    int32_t rights[SESSION_RIGHT_COUNT];
-    uint32_t local_mask;     // the account's four channel masks (bit i: channel i + 1)
-    uint32_t local_playback_mask;
-    uint32_t remote_mask;
-    uint32_t remote_playback_mask;
-    char remote_addr[46];    // client address at sign-in
-    char pad1[2];
-    int64_t created;         // seconds since 1970
-    int64_t expires;         // 0: only the idle limit ends it; else its last second (mail link)
-};
-#pragma pack(pop)
-static_assert(sizeof(SessionRecord) == 232);
-static_assert(offsetof(SessionRecord, id) == 0);
-static_assert(offsetof(SessionRecord, kind) == 36);
-static_assert(offsetof(SessionRecord, account_id) == 40);
-static_assert(offsetof(SessionRecord, user_name) == 44);
-static_assert(offsetof(SessionRecord, type) == 108);
-static_assert(offsetof(SessionRecord, rights) == 112);
-static_assert(offsetof(SessionRecord, local_mask) == 152);
-static_assert(offsetof(SessionRecord, remote_playback_mask) == 164);
-static_assert(offsetof(SessionRecord, remote_addr) == 168);
-static_assert(offsetof(SessionRecord, created) == 216);
-static_assert(offsetof(SessionRecord, expires) == 224);
+    (int32_t[SESSION_RIGHT_COUNT], rights,               112),
+    // the account's four channel masks (bit i: channel i + 1)
+    (uint32_t,                     local_mask,           152),
+    (uint32_t,                     local_playback_mask,  156),
+    (uint32_t,                     remote_mask,          160),
+    (uint32_t,                     remote_playback_mask, 164),
+    (char[46],                     remote_addr,          168), // client address at sign-in
+    (char[2],                      pad1,                 214),
+    (int64_t,                      created,              216), // seconds since 1970
+    // 0: only the idle limit ends the session; else its last second (mail link)
+    (int64_t,                      expires,              224));

@@ -5,10 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "records/oplog_record.h"
-
-static_assert(sizeof(LogRecord::detail) == VKFS_LOG_DETAIL_AREA);
-
 namespace {
 
 void put_be32(char *at, uint32_t value)
@@ -27,30 +23,29 @@ uint32_t get_be32(const char *at)
 
 } // namespace
 
-int vkfs_log_pack_detail(LogRecord *record, int code, const void *block, int length)
+int vkfs_log_pack_detail(char *area, int code, const void *block, int length)
 {
-    if (record == nullptr || length < 0 || length > VKFS_LOG_DETAIL_MAX_BLOCK ||
-        (block == nullptr && length > 0))
+    if (area == nullptr || length < 0 || length > VKFS_LOG_DETAIL_MAX_BLOCK || (block == nullptr && length > 0))
         return -1;
-    std::memset(record->detail, 0, sizeof(record->detail));
-    put_be32(record->detail, static_cast<uint32_t>(code));
-    put_be32(record->detail + 4, static_cast<uint32_t>(length));
+    std::memset(area, 0, VKFS_LOG_DETAIL_AREA);
+    put_be32(area, static_cast<uint32_t>(code));
+    put_be32(area + 4, static_cast<uint32_t>(length));
     if (length > 0)
-        std::memcpy(record->detail + VKFS_LOG_DETAIL_HEADER, block, static_cast<size_t>(length));
+        std::memcpy(area + VKFS_LOG_DETAIL_HEADER, block, static_cast<size_t>(length));
     return 0;
 }
 
-int vkfs_log_unpack_detail(const LogRecord *record, int *code, void *block, int size)
+int vkfs_log_unpack_detail(const char *area, int *code, void *block, int size)
 {
-    if (record == nullptr)
+    if (area == nullptr)
         return -1;
-    uint32_t length = get_be32(record->detail + 4);
+    uint32_t length = get_be32(area + 4);
     if (length > static_cast<uint32_t>(VKFS_LOG_DETAIL_MAX_BLOCK))
         return -1;
     if (code != nullptr)
-        *code = static_cast<int>(get_be32(record->detail));
+        *code = static_cast<int>(get_be32(area));
     if (block != nullptr && size > 0)
-        std::memcpy(block, record->detail + VKFS_LOG_DETAIL_HEADER,
+        std::memcpy(block, area + VKFS_LOG_DETAIL_HEADER,
                     std::min(static_cast<size_t>(size), static_cast<size_t>(length)));
     return static_cast<int>(length);
 }
