@@ -10,12 +10,7 @@
 namespace {
 
 // The state of a running format (response 8540), in answer order.
-constexpr RecordField k_format_info_fields[] = {
-    FIELD_I32("status", FormatInfoRecord, status),
-    FIELD_U8("port", FormatInfoRecord, port),
-    FIELD_I32("type", FormatInfoRecord, type),
-    FIELD_U8("percent", FormatInfoRecord, percent),
-};
+constexpr auto k_format_info_fields = fields_in_order<FormatInfoRecord>({"status", "port", "type", "percent"});
 
 } // namespace
 

@@ -15,13 +15,8 @@ constexpr int REQ_GROUP_MODE = 3442;
 constexpr int REQ_GROUPS_CHANGED = 1307;
 
 // One quota entry as /6208 answers it (the request of /6209 takes other members: see below).
-constexpr RecordField k_quota_entry_fields[] = {
-    FIELD_U8("channel", QuotaEntry, channel),
-    FIELD_I32("video_used", QuotaEntry, video_used),
-    FIELD_I32("video_quota", QuotaEntry, video_quota),
-    FIELD_I32("picture_used", QuotaEntry, picture_used),
-    FIELD_I32("picture_quota", QuotaEntry, picture_quota),
-};
+constexpr auto k_quota_entry_fields = fields_in_order<QuotaEntry>(
+    {"channel", "video_used", "video_quota", "picture_used", "picture_quota"});
 
 } // namespace
 
@@ -32,7 +27,7 @@ int on_set_recycle_mode(const char *request)
     if (!kit_read_json(request, body))
         return 0;
     RecycleModeRecord mode{};
-    record_from_json(k_recycle_mode_fields, body.get(), &mode);
+    record_from_json(record_fields<RecycleModeRecord>(), body.get(), &mode);
     kit_exchange(mode);
     return 0;
 }
@@ -57,7 +52,7 @@ int on_get_recycle_mode(const char *)
 bool on_get_recycle_mode_cb(const DaemonAnswer &answer)
 {
     JsonPtr mode(json_object_new_object());
-    record_to_json(k_recycle_mode_fields, answer.payload, mode.get());
+    record_to_json(record_fields<RecycleModeRecord>(), answer.payload, mode.get());
     kit_answer_json(mode.get());
     return true;
 }

@@ -37,7 +37,7 @@ constexpr MemberSpec k_nas_edit_members[] = {
     {"address", MemberType::Text},   {"directory", MemberType::Text}, {"userName", MemberType::Text},
     {"password", MemberType::Text},
 };
-constexpr auto k_recycle_mode_members = record_members(k_recycle_mode_fields);
+constexpr auto k_recycle_mode_members = record_members<RecycleModeRecord>();
 constexpr MemberSpec k_disk_remove_members[] = {{"port", MemberType::Int}, {"hddType", MemberType::Int}};
 constexpr MemberSpec k_quota_members[] = {
     {"enable", MemberType::Int, INT32_MIN, k_any, Required},

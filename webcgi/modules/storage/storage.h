@@ -76,9 +76,3 @@ int32_t payload_word(const DaemonAnswer &answer, int index = 0);
 inline constexpr auto k_esata_backup_fields = fields_in_order<EsataAutoBackupRecord>(
     {"enable", "streamType", "fileType", "recycle", "channel", "backupTime", "device", "port"});
 
-// The recycle mode (/6204 sends it, /6205 answers it).
-inline constexpr RecordField k_recycle_mode_fields[] = {
-    FIELD_I32("mode", RecycleModeRecord, mode),
-    FIELD_I32("esata", RecycleModeRecord, esata),
-};
-

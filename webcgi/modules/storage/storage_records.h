@@ -29,204 +29,126 @@ inline bool is_network_disk_type(int type) { return type == DISK_TYPE_NFS || typ
 constexpr int REQ_HOT_SPARE_CLEAR = 3424;
 constexpr int REQ_GROUP_RENAME = 3436;
 
-#pragma pack(push, 1)
-
 // One disk as the core daemon reports it (response 8433).
-struct DaemonDiskRecord {
-    int32_t port;            // 1-36; the RAID id for an array
-    char vendor[64];
-    char address[64];
-    char directory[128];     // only the first 64 bytes are answered
-    int32_t state;
-    int32_t usable;
-    int32_t reserved0;
-    uint64_t total_size;     // bytes
-    uint64_t used_size;
-    uint64_t free_size;
-    int32_t disk_type;
-    int32_t group;
-    int32_t property;
-    int32_t reserved1;
-    int32_t raid_level;
-    int32_t raid_state;
-    int32_t raid_progress;
-    int32_t raid_member_count;
-    int32_t raid_members[STORAGE_MAX_RAID_MEMBERS];
-    char user_name[33];
-    char password[33];
-    char reserved2[6];
-};
-static_assert(sizeof(DaemonDiskRecord) == 464);
-static_assert(offsetof(DaemonDiskRecord, vendor) == 4);
-static_assert(offsetof(DaemonDiskRecord, address) == 68);
-static_assert(offsetof(DaemonDiskRecord, directory) == 132);
-static_assert(offsetof(DaemonDiskRecord, state) == 260);
-static_assert(offsetof(DaemonDiskRecord, usable) == 264);
-static_assert(offsetof(DaemonDiskRecord, total_size) == 272);
-static_assert(offsetof(DaemonDiskRecord, used_size) == 280);
-static_assert(offsetof(DaemonDiskRecord, free_size) == 288);
-static_assert(offsetof(DaemonDiskRecord, disk_type) == 296);
-static_assert(offsetof(DaemonDiskRecord, group) == 300);
-static_assert(offsetof(DaemonDiskRecord, property) == 304);
-static_assert(offsetof(DaemonDiskRecord, raid_level) == 312);
-static_assert(offsetof(DaemonDiskRecord, raid_state) == 316);
-static_assert(offsetof(DaemonDiskRecord, raid_progress) == 320);
-static_assert(offsetof(DaemonDiskRecord, raid_member_count) == 324);
-static_assert(offsetof(DaemonDiskRecord, raid_members) == 328);
-static_assert(offsetof(DaemonDiskRecord, user_name) == 392);
-static_assert(offsetof(DaemonDiskRecord, password) == 425);
+NVR_RECORD(DaemonDiskRecord, 464,
+    (int32_t,                           port,                0), // 1-36; the RAID id for an array
+    (char[64],                          vendor,              4),
+    (char[64],                          address,            68),
+    (char[128],                         directory,         132), // only the first 64 bytes are answered
+    (int32_t,                           state,             260),
+    (int32_t,                           usable,            264),
+    (int32_t,                           reserved0,         268),
+    (uint64_t,                          total_size,        272), // bytes
+    (uint64_t,                          used_size,         280),
+    (uint64_t,                          free_size,         288),
+    (int32_t,                           disk_type,         296),
+    (int32_t,                           group,             300),
+    (int32_t,                           property,          304),
+    (int32_t,                           reserved1,         308),
+    (int32_t,                           raid_level,        312),
+    (int32_t,                           raid_state,        316),
+    (int32_t,                           raid_progress,     320),
+    (int32_t,                           raid_member_count, 324),
+    (int32_t[STORAGE_MAX_RAID_MEMBERS], raid_members,      328),
+    (char[33],                          user_name,         392),
+    (char[33],                          password,          425),
+    (char[6],                           reserved2,         458));
 
 // One configured disk of the config database (read_disk, read_disks, write_disk).
-struct DiskConfigRecord {
-    int32_t port;
-    int32_t enable;          // 1 for a configured network disk
-    char vendor[64];
-    char address[64];        // server
-    char directory[128];
-    int32_t disk_type;
-    int32_t group;
-    int32_t property;
-    int32_t reserved0;
-    char user_name[33];      // stored decoded
-    char password[33];
-    char reserved1[2];
-};
-static_assert(sizeof(DiskConfigRecord) == 348);
-static_assert(offsetof(DiskConfigRecord, enable) == 4);
-static_assert(offsetof(DiskConfigRecord, vendor) == 8);
-static_assert(offsetof(DiskConfigRecord, address) == 72);
-static_assert(offsetof(DiskConfigRecord, directory) == 136);
-static_assert(offsetof(DiskConfigRecord, disk_type) == 264);
-static_assert(offsetof(DiskConfigRecord, group) == 268);
-static_assert(offsetof(DiskConfigRecord, property) == 272);
-static_assert(offsetof(DiskConfigRecord, user_name) == 280);
-static_assert(offsetof(DiskConfigRecord, password) == 313);
+NVR_RECORD(DiskConfigRecord, 348,
+    (int32_t,   port,        0),
+    (int32_t,   enable,      4), // 1 for a configured network disk
+    (char[64],  vendor,      8),
+    (char[64],  address,    72), // server
+    (char[128], directory, 136),
+    (int32_t,   disk_type, 264),
+    (int32_t,   group,     268),
+    (int32_t,   property,  272),
+    (int32_t,   reserved0, 276),
+    (char[33],  user_name, 280), // stored decoded
+    (char[33],  password,  313),
+    (char[2],   reserved1, 346));
 
 // Request 3435: a disk's new property and group (sent without waiting).
-struct DiskSettingsPayload {
-    int32_t port;
-    int32_t property;
-    int32_t group;
-    int32_t zero;
-};
-static_assert(sizeof(DiskSettingsPayload) == 16);
+NVR_RECORD(DiskSettingsPayload, 16,
+    (int32_t, port,      0),
+    (int32_t, property,  4),
+    (int32_t, group,     8),
+    (int32_t, zero,     12));
 
 // Requests 3420 (create) and 3421 (remove: id only).
-struct RaidPayload {
-    int32_t id;
-    int32_t enable;
-    int32_t level;
-    int32_t zero0[2];
-    int32_t member_count;
-    int32_t members[STORAGE_MAX_RAID_MEMBERS];
-    int32_t zero1[4];
-};
-static_assert(sizeof(RaidPayload) == 104);
-static_assert(offsetof(RaidPayload, enable) == 4);
-static_assert(offsetof(RaidPayload, level) == 8);
-static_assert(offsetof(RaidPayload, member_count) == 20);
-static_assert(offsetof(RaidPayload, members) == 24);
+NVR_RECORD(RaidPayload, 104,
+    (int32_t,                           id,            0),
+    (int32_t,                           enable,        4),
+    (int32_t,                           level,         8),
+    (int32_t[2],                        zero0,        12),
+    (int32_t,                           member_count, 20),
+    (int32_t[STORAGE_MAX_RAID_MEMBERS], members,      24),
+    (int32_t[4],                        zero1,        88));
 
 // Request 3425: rebuild an array onto a disk.
-struct RaidRebuildPayload {
-    int32_t disk_port;
-    int32_t raid_port;
-};
-static_assert(sizeof(RaidRebuildPayload) == 8);
+NVR_RECORD(RaidRebuildPayload, 8,
+    (int32_t, disk_port, 0),
+    (int32_t, raid_port, 4));
 
 // Log detail of a format (code 102).
-struct FormatLogDetail {
-    char zero[64];
-    int32_t port;
-    int32_t result;          // 1 formatted, -1 not
-};
-static_assert(sizeof(FormatLogDetail) == 72);
-static_assert(offsetof(FormatLogDetail, port) == 64);
-static_assert(offsetof(FormatLogDetail, result) == 68);
+NVR_RECORD(FormatLogDetail, 72,
+    (char[64], zero,    0),
+    (int32_t,  port,   64),
+    (int32_t,  result, 68)); // 1 formatted, -1 not
 
 // Requests 3507 (add) and 3508 (delete): a list of ports.
-struct DiskListPayload {
-    int32_t count;
-    int32_t ports[STORAGE_MAX_LIST_PORTS];
-};
-static_assert(sizeof(DiskListPayload) == 136);
-static_assert(offsetof(DiskListPayload, ports) == 4);
+NVR_RECORD(DiskListPayload, 136,
+    (int32_t,                         count, 0),
+    (int32_t[STORAGE_MAX_LIST_PORTS], ports, 4));
 
 // Log detail of a network disk (codes 101 and 110).
-struct NetDiskLogDetail {
-    char protocol[16];       // "NFS", "SMB/CIFS" or empty
-    char address[64];
-    char directory[128];
-};
-static_assert(sizeof(NetDiskLogDetail) == 208);
-static_assert(offsetof(NetDiskLogDetail, address) == 16);
-static_assert(offsetof(NetDiskLogDetail, directory) == 80);
+NVR_RECORD(NetDiskLogDetail, 208,
+    (char[16],  protocol,   0), // "NFS", "SMB/CIFS" or empty
+    (char[64],  address,   16),
+    (char[128], directory, 80));
 
 // Request 3440: search the shares of a server.
-struct ShareSearchPayload {
-    int32_t port;
-    char server[64];
-};
-static_assert(sizeof(ShareSearchPayload) == 68);
+NVR_RECORD(ShareSearchPayload, 68,
+    (int32_t,  port,   0),
+    (char[64], server, 4));
 
 // Response 8440: the shares found.
-struct ShareListRecord {
-    int32_t count;
-    char paths[STORAGE_MAX_SHARES][256];
-};
-static_assert(sizeof(ShareListRecord) == 16388);
-static_assert(offsetof(ShareListRecord, paths) == 4);
+NVR_RECORD(ShareListRecord, 16388,
+    (int32_t,                       count, 0),
+    (char[STORAGE_MAX_SHARES][256], paths, 4));
 
 // Request 3475 and response 8431: recycle (overwrite) mode.
-struct RecycleModeRecord {
-    int32_t mode;
-    int32_t esata;
-};
-static_assert(sizeof(RecycleModeRecord) == 8);
+NVR_RECORD(RecycleModeRecord, 8,
+    (int32_t, mode,  0, "mode"),
+    (int32_t, esata, 4, "esata"));
 
 // Response 8403: SMART self-evaluation of one disk.
-struct SmartResultRecord {
-    int32_t port;
-    int32_t reserved[2];
-    char evaluation[28];     // "PASSED" when the disk passed; may lack its NUL
-};
-static_assert(sizeof(SmartResultRecord) == 40);
-static_assert(offsetof(SmartResultRecord, evaluation) == 12);
+NVR_RECORD(SmartResultRecord, 40,
+    (int32_t,    port,        0),
+    (int32_t[2], reserved,    4),
+    (char[28],   evaluation, 12)); // "PASSED" when the disk passed; may lack its NUL
 
 // One channel's storage quota (request 3530, response 8529).
-struct QuotaEntry {
-    uint8_t channel;
-    uint8_t zero[3];
-    int32_t video_quota;
-    int32_t picture_quota;
-    int32_t video_used;      // zero in requests
-    int32_t picture_used;
-};
-static_assert(sizeof(QuotaEntry) == 20);
-static_assert(offsetof(QuotaEntry, video_quota) == 4);
-static_assert(offsetof(QuotaEntry, picture_quota) == 8);
-static_assert(offsetof(QuotaEntry, video_used) == 12);
-static_assert(offsetof(QuotaEntry, picture_used) == 16);
+NVR_RECORD(QuotaEntry, 20,
+    (uint8_t,    channel,        0, "channel"),
+    (uint8_t[3], zero,           1),
+    (int32_t,    video_quota,    4, "video_quota"),
+    (int32_t,    picture_quota,  8, "picture_quota"),
+    (int32_t,    video_used,    12, "video_used"), // zero in requests
+    (int32_t,    picture_used,  16, "picture_used"));
 
-struct QuotaPayload {
-    int32_t enable;
-    int32_t count;
-    QuotaEntry entries[STORAGE_MAX_QUOTAS];
-};
-static_assert(sizeof(QuotaPayload) == 1288);
-static_assert(offsetof(QuotaPayload, count) == 4);
-static_assert(offsetof(QuotaPayload, entries) == 8);
+NVR_RECORD(QuotaPayload, 1288,
+    (int32_t,                        enable,  0),
+    (int32_t,                        count,   4),
+    (QuotaEntry[STORAGE_MAX_QUOTAS], entries, 8));
 
 // A disk group of the config database (read_groups); also the rename payload of request 3436.
-struct GroupRecord {
-    int32_t id;
-    char name[65];
-    char second[65];         // passed through unchanged
-    char unused[2];
-};
-static_assert(sizeof(GroupRecord) == 136);
-static_assert(offsetof(GroupRecord, name) == 4);
-static_assert(offsetof(GroupRecord, second) == 69);
+NVR_RECORD(GroupRecord, 136,
+    (int32_t,  id,       0),
+    (char[65], name,     4),
+    (char[65], second,  69), // passed through unchanged
+    (char[2],  unused, 134));
 
 // eSATA automatic backup settings (read_esata_auto_backup, write_esata_auto_backup).
 NVR_RECORD(EsataAutoBackupRecord, 128,
@@ -242,43 +164,28 @@ NVR_RECORD(EsataAutoBackupRecord, 128,
     (int32_t,  port,        124, "port"));
 
 // Response 6317: progress of the running eSATA backup.
-struct BackupProgressRecord {
-    int32_t status;
-    char last_time[32];
-    float percent;
-    int32_t capacity;
-    int32_t reserved;
-};
-static_assert(sizeof(BackupProgressRecord) == 48);
-static_assert(offsetof(BackupProgressRecord, last_time) == 4);
-static_assert(offsetof(BackupProgressRecord, percent) == 36);
-static_assert(offsetof(BackupProgressRecord, capacity) == 40);
+NVR_RECORD(BackupProgressRecord, 48,
+    (int32_t,  status,     0),
+    (char[32], last_time,  4),
+    (float,    percent,   36),
+    (int32_t,  capacity,  40),
+    (int32_t,  reserved,  44));
 
 // Response 8457: one candidate export disk.
 constexpr int32_t EXPORT_DISK_MARKER = 5;
-struct ExportDiskRecord {
-    uint8_t port;
-    char reserved0[151];
-    int32_t marker;          // EXPORT_DISK_MARKER for the export disk
-    char reserved1[28];
-};
-static_assert(sizeof(ExportDiskRecord) == 184);
-static_assert(offsetof(ExportDiskRecord, marker) == 152);
+NVR_RECORD(ExportDiskRecord, 184,
+    (uint8_t,   port,        0),
+    (char[151], reserved0,   1),
+    (int32_t,   marker,    152), // EXPORT_DISK_MARKER for the export disk
+    (char[28],  reserved1, 156));
 
 // Response 8540: state of a running format.
-struct FormatInfoRecord {
-    int32_t status;
-    uint8_t percent;
-    uint8_t port;
-    uint8_t zero[2];
-    int32_t type;
-};
-static_assert(sizeof(FormatInfoRecord) == 12);
-static_assert(offsetof(FormatInfoRecord, percent) == 4);
-static_assert(offsetof(FormatInfoRecord, port) == 5);
-static_assert(offsetof(FormatInfoRecord, type) == 8);
-
-#pragma pack(pop)
+NVR_RECORD(FormatInfoRecord, 12,
+    (int32_t,    status,  0, "status"),
+    (uint8_t,    percent, 4, "percent"),
+    (uint8_t,    port,    5, "port"),
+    (uint8_t[2], zero,    6),
+    (int32_t,    type,    8, "type"));
 
 // Config-database kinds.
 inline constexpr VkdbKind k_disk_kind{"disk", sizeof(DiskConfigRecord), offsetof(DiskConfigRecord, port)};
