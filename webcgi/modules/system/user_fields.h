@@ -1,7 +1,7 @@
 // The JSON face of a user record: one list of the account keys in the order the account list
-// answers them, each a field of the kit (kit.h: RecordField) with the role it plays in the account
-// requests. The login answer, the account list, the OEM list, the add/change requests and the
-// members their rows declare all come from it, so a key is spelled in one place.
+// answers them, each a field of the record's declaration (user_records.h) with the role it plays
+// in the account requests. The login answer, the account list, the OEM list, the add/change
+// requests and the members their rows declare all come from it.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -30,47 +30,45 @@ struct UserField {
     uint16_t mask_offset = 0; // Channels: the matching mask
 };
 
-#define USER_INT(KEY, ROLE) UserField{FIELD_I32(#KEY, UserRecord, KEY), UserFieldRole::ROLE}
-#define USER_TEXT(KEY, ROLE) UserField{FIELD_TEXT(#KEY, UserRecord, KEY), UserFieldRole::ROLE}
+#define USER_FIELD(KEY, ROLE) UserField{record_field<UserRecord>(#KEY), UserFieldRole::ROLE}
 #define USER_CHANNELS(KEY, MASK) \
-    UserField{FIELD_TEXT(#KEY, UserRecord, KEY), UserFieldRole::Channels, offsetof(UserRecord, MASK)}
+    UserField{record_field<UserRecord>(#KEY), UserFieldRole::Channels, offsetof(UserRecord, MASK)}
 
 // Account keys in list order.
 inline constexpr UserField k_user_fields[] = {
-    USER_INT(id, Id),
-    USER_INT(enable, Enable),
-    USER_TEXT(name, Name),
-    USER_TEXT(password, Password),
-    USER_INT(type, Type),
-    USER_INT(permission, Summary),
-    USER_INT(localLiveView, Right),
-    USER_INT(localPlayback, Right),
-    USER_INT(localRetrieve, Right),
-    USER_INT(localSmartAnalysis, Right),
-    USER_INT(localEvent, Right),
-    USER_INT(localCamera, Right),
-    USER_INT(localStorage, Right),
-    USER_INT(localSettings, Right),
-    USER_INT(localStatus, Right),
-    USER_INT(localShutdown, Right),
+    USER_FIELD(id, Id),
+    USER_FIELD(enable, Enable),
+    USER_FIELD(name, Name),
+    USER_FIELD(password, Password),
+    USER_FIELD(type, Type),
+    USER_FIELD(permission, Summary),
+    USER_FIELD(localLiveView, Right),
+    USER_FIELD(localPlayback, Right),
+    USER_FIELD(localRetrieve, Right),
+    USER_FIELD(localSmartAnalysis, Right),
+    USER_FIELD(localEvent, Right),
+    USER_FIELD(localCamera, Right),
+    USER_FIELD(localStorage, Right),
+    USER_FIELD(localSettings, Right),
+    USER_FIELD(localStatus, Right),
+    USER_FIELD(localShutdown, Right),
     USER_CHANNELS(localliveview, localMask),
     USER_CHANNELS(localplayback, localPlaybackMask),
-    USER_INT(remotePermission, Summary),
-    USER_INT(remoteLiveView, Right),
-    USER_INT(remotePlayback, Right),
-    USER_INT(remoteRetrieve, Right),
-    USER_INT(remoteSmartAnalysis, Right),
-    USER_INT(remoteEvent, Right),
-    USER_INT(remoteCamera, Right),
-    USER_INT(remoteStorage, Right),
-    USER_INT(remoteSettings, Right),
-    USER_INT(remoteStatus, Right),
-    USER_INT(remoteShutdown, Right),
+    USER_FIELD(remotePermission, Summary),
+    USER_FIELD(remoteLiveView, Right),
+    USER_FIELD(remotePlayback, Right),
+    USER_FIELD(remoteRetrieve, Right),
+    USER_FIELD(remoteSmartAnalysis, Right),
+    USER_FIELD(remoteEvent, Right),
+    USER_FIELD(remoteCamera, Right),
+    USER_FIELD(remoteStorage, Right),
+    USER_FIELD(remoteSettings, Right),
+    USER_FIELD(remoteStatus, Right),
+    USER_FIELD(remoteShutdown, Right),
     USER_CHANNELS(remoteliveview, remoteMask),
     USER_CHANNELS(remoteplayback, remotePlaybackMask),
 };
-#undef USER_INT
-#undef USER_TEXT
+#undef USER_FIELD
 #undef USER_CHANNELS
 inline constexpr size_t k_user_field_count = std::size(k_user_fields);
 static_assert(k_user_field_count == 31);

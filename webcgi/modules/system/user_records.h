@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "vkdb/vkdb.h"
+#include "record_decl.h"
 
 constexpr int USER_MAX_COUNT = 100;      // slots 0-99
 constexpr int USER_CHANNEL_STRING = 64;  // characters of a channel string
@@ -20,84 +21,45 @@ constexpr int USER_RIGHT_COUNT = 10;     // rights of each side (local, remote)
 constexpr int USER_TYPE_MAX = 3;         // types 0-3
 constexpr int USER_TYPE_NO_WEB = 3;      // never admitted to the web interface
 
-#pragma pack(push, 1)
-struct UserRecord {
-    int32_t id;
-    int32_t enable;
-    char name[64];
-    char password[33]; // MD5 digest as 32 hexadecimal characters
-    char pad0[3];
-    int32_t type;
-    char reserved0[4];
-    char localliveview[65];
-    char localplayback[65];
-    char remoteliveview[65];
-    char remoteplayback[65];
-    char reserved1[48];
-    int32_t localLiveView;
-    int32_t localPlayback;
-    int32_t localRetrieve;
-    int32_t localSmartAnalysis;
-    int32_t localEvent;
-    int32_t localCamera;
-    int32_t localStorage;
-    int32_t localSettings;
-    int32_t localStatus;
-    int32_t localShutdown;
-    int32_t remoteLiveView;
-    int32_t remotePlayback;
-    int32_t remoteRetrieve;
-    int32_t remoteSmartAnalysis;
-    int32_t remoteEvent;
-    int32_t remoteCamera;
-    int32_t remoteStorage;
-    int32_t remoteSettings;
-    int32_t remoteStatus;
-    int32_t remoteShutdown;
-    int32_t permission;
-    int32_t remotePermission;
-    uint32_t localMask;
-    uint32_t localPlaybackMask;
-    uint32_t remoteMask;
-    uint32_t remotePlaybackMask;
-};
-#pragma pack(pop)
-static_assert(sizeof(UserRecord) == 528);
-static_assert(offsetof(UserRecord, id) == 0);
-static_assert(offsetof(UserRecord, enable) == 4);
-static_assert(offsetof(UserRecord, name) == 8);
-static_assert(offsetof(UserRecord, password) == 72);
-static_assert(offsetof(UserRecord, type) == 108);
-static_assert(offsetof(UserRecord, localliveview) == 116);
-static_assert(offsetof(UserRecord, localplayback) == 181);
-static_assert(offsetof(UserRecord, remoteliveview) == 246);
-static_assert(offsetof(UserRecord, remoteplayback) == 311);
-static_assert(offsetof(UserRecord, localLiveView) == 424);
-static_assert(offsetof(UserRecord, localPlayback) == 428);
-static_assert(offsetof(UserRecord, localRetrieve) == 432);
-static_assert(offsetof(UserRecord, localSmartAnalysis) == 436);
-static_assert(offsetof(UserRecord, localEvent) == 440);
-static_assert(offsetof(UserRecord, localCamera) == 444);
-static_assert(offsetof(UserRecord, localStorage) == 448);
-static_assert(offsetof(UserRecord, localSettings) == 452);
-static_assert(offsetof(UserRecord, localStatus) == 456);
-static_assert(offsetof(UserRecord, localShutdown) == 460);
-static_assert(offsetof(UserRecord, remoteLiveView) == 464);
-static_assert(offsetof(UserRecord, remotePlayback) == 468);
-static_assert(offsetof(UserRecord, remoteRetrieve) == 472);
-static_assert(offsetof(UserRecord, remoteSmartAnalysis) == 476);
-static_assert(offsetof(UserRecord, remoteEvent) == 480);
-static_assert(offsetof(UserRecord, remoteCamera) == 484);
-static_assert(offsetof(UserRecord, remoteStorage) == 488);
-static_assert(offsetof(UserRecord, remoteSettings) == 492);
-static_assert(offsetof(UserRecord, remoteStatus) == 496);
-static_assert(offsetof(UserRecord, remoteShutdown) == 500);
-static_assert(offsetof(UserRecord, permission) == 504);
-static_assert(offsetof(UserRecord, remotePermission) == 508);
-static_assert(offsetof(UserRecord, localMask) == 512);
-static_assert(offsetof(UserRecord, localPlaybackMask) == 516);
-static_assert(offsetof(UserRecord, remoteMask) == 520);
-static_assert(offsetof(UserRecord, remotePlaybackMask) == 524);
+NVR_RECORD(UserRecord, 528,
+    (int32_t,  id,                    0, "id"),
+    (int32_t,  enable,                4, "enable"),
+    (char[64], name,                  8, "name"),
+    (char[33], password,             72, "password"), // MD5 digest as 32 hexadecimal characters
+    (char[3],  pad0,                105),
+    (int32_t,  type,                108, "type"),
+    (char[4],  reserved0,           112),
+    (char[65], localliveview,       116, "localliveview"),
+    (char[65], localplayback,       181, "localplayback"),
+    (char[65], remoteliveview,      246, "remoteliveview"),
+    (char[65], remoteplayback,      311, "remoteplayback"),
+    (char[48], reserved1,           376),
+    (int32_t,  localLiveView,       424, "localLiveView"),
+    (int32_t,  localPlayback,       428, "localPlayback"),
+    (int32_t,  localRetrieve,       432, "localRetrieve"),
+    (int32_t,  localSmartAnalysis,  436, "localSmartAnalysis"),
+    (int32_t,  localEvent,          440, "localEvent"),
+    (int32_t,  localCamera,         444, "localCamera"),
+    (int32_t,  localStorage,        448, "localStorage"),
+    (int32_t,  localSettings,       452, "localSettings"),
+    (int32_t,  localStatus,         456, "localStatus"),
+    (int32_t,  localShutdown,       460, "localShutdown"),
+    (int32_t,  remoteLiveView,      464, "remoteLiveView"),
+    (int32_t,  remotePlayback,      468, "remotePlayback"),
+    (int32_t,  remoteRetrieve,      472, "remoteRetrieve"),
+    (int32_t,  remoteSmartAnalysis, 476, "remoteSmartAnalysis"),
+    (int32_t,  remoteEvent,         480, "remoteEvent"),
+    (int32_t,  remoteCamera,        484, "remoteCamera"),
+    (int32_t,  remoteStorage,       488, "remoteStorage"),
+    (int32_t,  remoteSettings,      492, "remoteSettings"),
+    (int32_t,  remoteStatus,        496, "remoteStatus"),
+    (int32_t,  remoteShutdown,      500, "remoteShutdown"),
+    (int32_t,  permission,          504, "permission"),
+    (int32_t,  remotePermission,    508, "remotePermission"),
+    (uint32_t, localMask,           512),
+    (uint32_t, localPlaybackMask,   516),
+    (uint32_t, remoteMask,          520),
+    (uint32_t, remotePlaybackMask,  524));
 
 inline constexpr VkdbKind k_user_kind{"user", sizeof(UserRecord), offsetof(UserRecord, id)};
 
