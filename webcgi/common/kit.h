@@ -80,7 +80,6 @@ void kit_answer_no_daemon();
 // FIELD_* macros name a field by hand where the declaration cannot: an element of an array field,
 // a field of a sub-record at its place in the outer record.
 #define FIELD_I32(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::I32, offsetof(TYPE, MEMBER), 0}
-#define FIELD_DOUBLE(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::Double, offsetof(TYPE, MEMBER), 0}
 #define FIELD_U8(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::U8, offsetof(TYPE, MEMBER), 0, {true, 0, UINT8_MAX}}
 #define FIELD_TEXT(KEY, TYPE, MEMBER) RecordField{KEY, FieldType::Text, offsetof(TYPE, MEMBER), sizeof(TYPE::MEMBER)}
 

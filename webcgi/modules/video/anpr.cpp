@@ -236,11 +236,6 @@ int exchange_for_channel(const char *request)
     return 0;
 }
 
-constexpr RecordField k_anpr_support_fields[] = {
-    FIELD_I32("chnid", AnprSupport, chnid),
-    FIELD_I32("vca_support", AnprSupport, vca_support),
-    FIELD_I32("vca_version", AnprSupport, vca_version),
-};
 
 bool answer_result(const DaemonAnswer &answer)
 {
@@ -339,7 +334,7 @@ bool on_get_anpr_support_cb(const DaemonAnswer &answer)
     AnprSupport support;
     std::memcpy(&support, answer.payload, sizeof support);
     JsonPtr result(json_object_new_object());
-    record_to_json(k_anpr_support_fields, &support, result.get());
+    record_to_json(record_fields<AnprSupport>(), &support, result.get());
     kit_answer_json(result.get());
     return true;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "event_records.h"
+#include "record_decl.h"
 
 // ---- list modes -------------------------------------------------------------------------------------
 
@@ -93,15 +94,9 @@ ANPR_SCHEDULE_FUNCTIONS(ptz, SCHEDULE_KIND_ANPR_PTZ)
 
 constexpr int ANPR_PLATE_BATCH_MAX = 10000;
 
-#pragma pack(push, 1)
-struct PlateListEntry {
-    char type[16];  // the list the plate is on, as text
-    char plate[64];
-};
-#pragma pack(pop)
-static_assert(sizeof(PlateListEntry) == 80);
-static_assert(offsetof(PlateListEntry, type) == 0);
-static_assert(offsetof(PlateListEntry, plate) == 16);
+NVR_RECORD(PlateListEntry, 80,
+    (char[16], type,   0), // the list the plate is on, as text
+    (char[64], plate, 16));
 
 // No id inside the entry: the plate is the key (the table name), the id always 0.
 inline constexpr VkdbKind k_kind_anpr_list{"anpr_list", sizeof(PlateListEntry), sizeof(PlateListEntry)};
@@ -135,130 +130,67 @@ constexpr int ANPR_ROIS = 4;
 constexpr int ANPR_PRESETS = 4;
 constexpr int PLATE_WILDCARDS = 9;
 
-#pragma pack(push, 1)
-struct AnprModeNotice {
-    int32_t chnid;
-    int32_t mode;
-};
+NVR_RECORD(AnprModeNotice, 8,
+    (int32_t, chnid, 0),
+    (int32_t, mode,  4));
 
 // A named box of the camera picture (a region of interest, a preset's area).
-struct AnprArea {
-    char name[64];
-    int32_t start_x;
-    int32_t start_y;
-    int32_t end_x;
-    int32_t end_y;
-};
+NVR_RECORD(AnprArea, 80,
+    (char[64], name,     0, "name"),
+    (int32_t,  start_x, 64, "startX"),
+    (int32_t,  start_y, 68, "startY"),
+    (int32_t,  end_x,   72, "endX"),
+    (int32_t,  end_y,   76, "endY"));
 
-struct AnprSettings {
-    int32_t chnid;
-    int32_t enable;
-    int32_t resolution_width;
-    int32_t resolution_height;
-    int32_t area_x;
-    int32_t area_y;
-    int32_t area_width;
-    int32_t area_height;
-    int32_t day_night_mode_enable;
-    int32_t scene;
-    int32_t direction_enable;
-    int32_t region_enable;
-    int32_t roiid_enable;
-    int32_t process_mode;
-    int32_t repeat_check_time_value;
-    int32_t repeat_check_time_unit;
-    int32_t post_enable;
-    int32_t post_type;
-    int32_t post_tcp_port;
-    char post_http_user[64];
-    char post_http_password[64];
-    char post_http_url[512];
-    int32_t confidence;
-    char region[ANPR_REGIONS][32];
-    char cur_area[32];
-    int32_t in_night_mode; // answers only
-    AnprArea roi[ANPR_ROIS];
-    AnprArea preset[ANPR_PRESETS][4];
-    char reserved[264];
-    int32_t night_mode_enable;
-    int32_t night_mode_level;
-    int32_t night_mode_starthour;
-    int32_t night_mode_startminute;
-    int32_t night_mode_stophour;
-    int32_t night_mode_stopminute;
-    int32_t night_mode_effective_mode;
-};
+NVR_RECORD(AnprSettings, 3672,
+    (int32_t,                   chnid,                        0, "chnid"),
+    (int32_t,                   enable,                       4, "enable"),
+    (int32_t,                   resolution_width,             8, "resolution_width"),
+    (int32_t,                   resolution_height,           12, "resolution_height"),
+    (int32_t,                   area_x,                      16, "area_x"),
+    (int32_t,                   area_y,                      20, "area_y"),
+    (int32_t,                   area_width,                  24, "area_width"),
+    (int32_t,                   area_height,                 28, "area_height"),
+    (int32_t,                   day_night_mode_enable,       32, "day_night_mode_enable"),
+    (int32_t,                   scene,                       36, "scene"),
+    (int32_t,                   direction_enable,            40, "direction_enable"),
+    (int32_t,                   region_enable,               44, "region_enable"),
+    (int32_t,                   roiid_enable,                48, "roiid_enable"),
+    (int32_t,                   process_mode,                52, "process_mode"),
+    (int32_t,                   repeat_check_time_value,     56, "repeat_check_time_value"),
+    (int32_t,                   repeat_check_time_unit,      60, "repeat_check_time_unit"),
+    (int32_t,                   post_enable,                 64, "post_enable"),
+    (int32_t,                   post_type,                   68, "post_type"),
+    (int32_t,                   post_tcp_port,               72, "post_tcp_port"),
+    (char[64],                  post_http_user,              76, "post_http_user"),
+    (char[64],                  post_http_password,         140, "post_http_password"),
+    (char[512],                 post_http_url,              204, "post_http_url"),
+    (int32_t,                   confidence,                 716, "confidence"),
+    (char[ANPR_REGIONS][32],    region,                     720),
+    (char[32],                  cur_area,                  1744, "cur_area"),
+    (int32_t,                   in_night_mode,             1776, "in_night_mode", answer_only),
+    (AnprArea[ANPR_ROIS],       roi,                       1780),
+    (AnprArea[ANPR_PRESETS][4], preset,                    2100),
+    (char[264],                 reserved,                  3380),
+    (int32_t,                   night_mode_enable,         3644, "night_mode_enable"),
+    (int32_t,                   night_mode_level,          3648, "night_mode_level"),
+    (int32_t,                   night_mode_starthour,      3652, "night_mode_starthour"),
+    (int32_t,                   night_mode_startminute,    3656, "night_mode_startminute"),
+    (int32_t,                   night_mode_stophour,       3660, "night_mode_stophour"),
+    (int32_t,                   night_mode_stopminute,     3664, "night_mode_stopminute"),
+    (int32_t,                   night_mode_effective_mode, 3668, "night_mode_effective_mode"));
 
-struct AnprSupport {
-    int32_t chnid;
-    int32_t vca_support;
-    int32_t vca_version;
-};
+NVR_RECORD(AnprSupport, 12,
+    (int32_t, chnid,       0, "chnid"),
+    (int32_t, vca_support, 4, "vca_support"),
+    (int32_t, vca_version, 8, "vca_version"));
 
-struct PlateWildcards {
-    int32_t chnid;
-    int32_t filter;
-    int32_t enable[PLATE_WILDCARDS];
-    int32_t cr_count[PLATE_WILDCARDS];
-    char format[PLATE_WILDCARDS][16];
-};
+NVR_RECORD(PlateWildcards, 224,
+    (int32_t,                   chnid,     0),
+    (int32_t,                   filter,    4),
+    (int32_t[PLATE_WILDCARDS],  enable,    8),
+    (int32_t[PLATE_WILDCARDS],  cr_count, 44),
+    (char[PLATE_WILDCARDS][16], format,   80));
 
-struct AnprResult {
-    int32_t result; // 0: done
-};
-#pragma pack(pop)
-
-static_assert(sizeof(AnprModeNotice) == 8);
-static_assert(offsetof(AnprModeNotice, mode) == 4);
-
-static_assert(sizeof(AnprArea) == 80);
-static_assert(offsetof(AnprArea, start_x) == 64);
-static_assert(offsetof(AnprArea, start_y) == 68);
-static_assert(offsetof(AnprArea, end_x) == 72);
-static_assert(offsetof(AnprArea, end_y) == 76);
-
-static_assert(sizeof(AnprSettings) == 3672);
-static_assert(offsetof(AnprSettings, enable) == 4);
-static_assert(offsetof(AnprSettings, resolution_width) == 8);
-static_assert(offsetof(AnprSettings, resolution_height) == 12);
-static_assert(offsetof(AnprSettings, area_x) == 16);
-static_assert(offsetof(AnprSettings, area_y) == 20);
-static_assert(offsetof(AnprSettings, area_width) == 24);
-static_assert(offsetof(AnprSettings, area_height) == 28);
-static_assert(offsetof(AnprSettings, day_night_mode_enable) == 32);
-static_assert(offsetof(AnprSettings, scene) == 36);
-static_assert(offsetof(AnprSettings, direction_enable) == 40);
-static_assert(offsetof(AnprSettings, region_enable) == 44);
-static_assert(offsetof(AnprSettings, roiid_enable) == 48);
-static_assert(offsetof(AnprSettings, process_mode) == 52);
-static_assert(offsetof(AnprSettings, repeat_check_time_value) == 56);
-static_assert(offsetof(AnprSettings, repeat_check_time_unit) == 60);
-static_assert(offsetof(AnprSettings, post_enable) == 64);
-static_assert(offsetof(AnprSettings, post_type) == 68);
-static_assert(offsetof(AnprSettings, post_tcp_port) == 72);
-static_assert(offsetof(AnprSettings, post_http_user) == 76);
-static_assert(offsetof(AnprSettings, post_http_password) == 140);
-static_assert(offsetof(AnprSettings, post_http_url) == 204);
-static_assert(offsetof(AnprSettings, confidence) == 716);
-static_assert(offsetof(AnprSettings, region) == 720);
-static_assert(offsetof(AnprSettings, cur_area) == 1744);
-static_assert(offsetof(AnprSettings, in_night_mode) == 1776);
-static_assert(offsetof(AnprSettings, roi) == 1780);
-static_assert(offsetof(AnprSettings, preset) == 2100);
-static_assert(offsetof(AnprSettings, night_mode_enable) == 3644);
-static_assert(offsetof(AnprSettings, night_mode_level) == 3648);
-static_assert(offsetof(AnprSettings, night_mode_starthour) == 3652);
-static_assert(offsetof(AnprSettings, night_mode_startminute) == 3656);
-static_assert(offsetof(AnprSettings, night_mode_stophour) == 3660);
-static_assert(offsetof(AnprSettings, night_mode_stopminute) == 3664);
-static_assert(offsetof(AnprSettings, night_mode_effective_mode) == 3668);
-
-static_assert(sizeof(AnprSupport) == 12);
-static_assert(offsetof(AnprSupport, vca_support) == 4);
-static_assert(offsetof(AnprSupport, vca_version) == 8);
-
-static_assert(sizeof(PlateWildcards) == 224);
-static_assert(offsetof(PlateWildcards, filter) == 4);
-static_assert(offsetof(PlateWildcards, enable) == 8);
-static_assert(offsetof(PlateWildcards, cr_count) == 44);
-static_assert(offsetof(PlateWildcards, format) == 80);
+NVR_RECORD(AnprResult, 4,
+    (int32_t, result, 0)); // 0: done

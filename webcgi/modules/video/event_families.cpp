@@ -31,19 +31,7 @@ namespace {
 
 // ---- the video-loss family's tables -----------------------------------------------------------------
 
-constexpr RecordField k_video_loss_fields[] = {
-    FIELD_I32("chnid", VideoLossRecord, chnid),
-    FIELD_I32("enable", VideoLossRecord, enable),
-    FIELD_I32("triAlarms", VideoLossRecord, tri_alarms),
-    FIELD_I32("interval", VideoLossRecord, interval),
-    FIELD_I32("email_interval", VideoLossRecord, email_interval),
-    FIELD_I32("ptz_interval", VideoLossRecord, ptz_interval),
-    FIELD_I32("alarmout_interval", VideoLossRecord, alarmout_interval),
-    FIELD_I32("white_interval", VideoLossRecord, white_interval),
-    FIELD_I32("audioId", VideoLossRecord, audio_id),
-    FIELD_I32("http_notification_interval", VideoLossRecord, http_notification_interval),
-};
-constexpr ActionRecordMap k_video_loss_map{sizeof(VideoLossRecord), k_video_loss_fields, ACTION_NO_FIELD,
+constexpr ActionRecordMap k_video_loss_map{sizeof(VideoLossRecord), record_fields<VideoLossRecord>(), ACTION_NO_FIELD,
                                            action_text_pair(offsetof(VideoLossRecord, tri_chn_alarms), 65)};
 static_assert(action_map_is_valid(k_video_loss_map));
 
@@ -269,50 +257,6 @@ void answer_video_loss(int channel, std::span<const ActionAnswerRow> rows)
 
 // ---- camera alarms ------------------------------------------------------------------------------------
 
-// The database's copy, as a set request gives it.
-constexpr RecordField k_camera_alarm_fields[] = {
-    FIELD_I32("camId", CameraAlarmRecord, cam_id),
-    FIELD_I32("enable", CameraAlarmRecord, enable),
-    FIELD_I32("triActions", CameraAlarmRecord, tri_actions),
-    FIELD_TEXT("triChannels", CameraAlarmRecord, tri_channels),
-};
-// The set payloads, member by member.
-constexpr RecordField k_camera_io_set_fields[] = {
-    FIELD_I32("camId", CameraIoAlarmSet, cam_id),
-    FIELD_I32("enable", CameraIoAlarmSet, enable),
-    FIELD_I32("type", CameraIoAlarmSet, type),
-};
-constexpr RecordField k_camera_audio_set_fields[] = {
-    FIELD_I32("camId", CameraAudioAlarmSet, cam_id),
-    FIELD_I32("enable", CameraAudioAlarmSet, enable),
-    FIELD_I32("type", CameraAudioAlarmSet, type),
-    FIELD_I32("volume", CameraAudioAlarmSet, volume),
-    FIELD_I32("duration", CameraAudioAlarmSet, duration),
-    FIELD_I32("onEvent", CameraAudioAlarmSet, on_event),
-    FIELD_I32("offEvent", CameraAudioAlarmSet, off_event),
-    FIELD_I32("ongoingEvent", CameraAudioAlarmSet, ongoing_event),
-};
-// The answers of the camera's records, in answer order.
-constexpr RecordField k_camera_io_state_fields[] = {
-    FIELD_I32("camId", CameraIoAlarmState, cam_id),
-    FIELD_I32("enable", CameraIoAlarmState, enable),
-    FIELD_I32("type", CameraIoAlarmState, type),
-    FIELD_I32("triActions", CameraIoAlarmState, tri_actions),
-    FIELD_TEXT("triChannels", CameraIoAlarmState, tri_channels),
-};
-constexpr RecordField k_camera_audio_state_fields[] = {
-    FIELD_I32("camId", CameraAudioAlarmState, cam_id),
-    FIELD_I32("enable", CameraAudioAlarmState, enable),
-    FIELD_I32("type", CameraAudioAlarmState, type),
-    FIELD_I32("volume", CameraAudioAlarmState, volume),
-    FIELD_I32("duration", CameraAudioAlarmState, duration),
-    FIELD_I32("onEvent", CameraAudioAlarmState, on_event),
-    FIELD_I32("offEvent", CameraAudioAlarmState, off_event),
-    FIELD_I32("ongoingEvent", CameraAudioAlarmState, ongoing_event),
-    FIELD_I32("triActions", CameraAudioAlarmState, tri_actions),
-    FIELD_TEXT("triChannels", CameraAudioAlarmState, tri_channels),
-};
-
 struct CameraAlarmFamily {
     const VkdbKind &kind;
     int set_request;
@@ -320,10 +264,12 @@ struct CameraAlarmFamily {
     uint32_t set_size;
     int log_parameter;
 };
-constexpr CameraAlarmFamily k_camera_io{k_kind_cameraio, REQ_CAMERA_IO_ALARM_SET, k_camera_io_set_fields,
-                                        sizeof(CameraIoAlarmSet), CAMERA_IO_LOG_PARAMETER};
-constexpr CameraAlarmFamily k_camera_audio{k_kind_volumedetect, REQ_CAMERA_AUDIO_ALARM_SET, k_camera_audio_set_fields,
-                                           sizeof(CameraAudioAlarmSet), CAMERA_AUDIO_LOG_PARAMETER};
+constexpr CameraAlarmFamily k_camera_io{k_kind_cameraio, REQ_CAMERA_IO_ALARM_SET,
+                                        record_fields<CameraIoAlarmSet>(), sizeof(CameraIoAlarmSet),
+                                        CAMERA_IO_LOG_PARAMETER};
+constexpr CameraAlarmFamily k_camera_audio{k_kind_volumedetect, REQ_CAMERA_AUDIO_ALARM_SET,
+                                           record_fields<CameraAudioAlarmSet>(), sizeof(CameraAudioAlarmSet),
+                                           CAMERA_AUDIO_LOG_PARAMETER};
 
 // Every member is required and range-checked by the row.
 int set_camera_alarm(const char *request, const CameraAlarmFamily &family)
@@ -332,7 +278,7 @@ int set_camera_alarm(const char *request, const CameraAlarmFamily &family)
     if (!kit_read_json(request, body))
         return 0;
     CameraAlarmRecord record{};
-    record_from_json(k_camera_alarm_fields, body.get(), &record);
+    record_from_json(record_fields<CameraAlarmRecord>(), body.get(), &record);
     record.tri_channel_mask = get_trigger_channel_mask(record.tri_channels);
     vkdb_write(VKDB_MAIN, family.kind, &record);
 
@@ -615,10 +561,13 @@ int on_set_alarm_in_effective_schedule(const char *request)
 
 int on_get_camera_io_alarm(const char *request) { return get_camera_alarm(request); }
 int on_get_camera_audio_alarm(const char *request) { return get_camera_alarm(request); }
-bool on_get_camera_io_alarm_cb(const DaemonAnswer &answer) { return answer_camera_alarm(answer, k_camera_io_state_fields); }
+bool on_get_camera_io_alarm_cb(const DaemonAnswer &answer)
+{
+    return answer_camera_alarm(answer, record_fields<CameraIoAlarmState>());
+}
 bool on_get_camera_audio_alarm_cb(const DaemonAnswer &answer)
 {
-    return answer_camera_alarm(answer, k_camera_audio_state_fields);
+    return answer_camera_alarm(answer, record_fields<CameraAudioAlarmState>());
 }
 int on_set_camera_io_alarm(const char *request) { return set_camera_alarm(request, k_camera_io); }
 int on_set_camera_audio_alarm(const char *request) { return set_camera_alarm(request, k_camera_audio); }

@@ -10,116 +10,108 @@
 #include <cstdint>
 
 #include "event_records.h"
+#include "record_decl.h"
 
 constexpr int RECORDER_ALARM_INPUTS = 16; // recorder alarm inputs 0 to 15
 
-#pragma pack(push, 1)
-
 // ---- video loss --------------------------------------------------------------------------------
 
-struct VideoLossRecord {
-    int32_t chnid;
-    int32_t enable;
-    int32_t tri_alarms;
-    int32_t interval;
-    int32_t email_enable;
-    int32_t email_interval;
-    char tri_chn_alarms[2][65];
-    char pad0[6];
-    int32_t ptz_interval;
-    int32_t alarmout_interval;
-    int32_t white_interval;
-    int32_t audio_id;
-    int32_t http_notification_interval;
-};
+NVR_RECORD(VideoLossRecord, 180,
+    (int32_t,     chnid,                        0, "chnid"),
+    (int32_t,     enable,                       4, "enable"),
+    (int32_t,     tri_alarms,                   8, "triAlarms"),
+    (int32_t,     interval,                    12, "interval"),
+    (int32_t,     email_enable,                16),
+    (int32_t,     email_interval,              20, "email_interval"),
+    (char[2][65], tri_chn_alarms,              24), // two texts, the second at 89
+    (char[6],     pad0,                       154),
+    (int32_t,     ptz_interval,               160, "ptz_interval"),
+    (int32_t,     alarmout_interval,          164, "alarmout_interval"),
+    (int32_t,     white_interval,             168, "white_interval"),
+    (int32_t,     audio_id,                   172, "audioId"),
+    (int32_t,     http_notification_interval, 176, "http_notification_interval"));
 
 // ---- recorder alarm inputs ---------------------------------------------------------------------
 
-struct AlarmInRecord {
-    int32_t id;
-    int32_t enable;
-    char name[256];
-    int32_t type;
-    uint32_t tri_channel_mask;
-    int32_t tri_alarms;
-    int32_t interval;
-    char tri_channels[65];
-    char pad0[23];
-    int32_t email_enable;
-    int32_t email_interval;
-    char tri_snapshot[65];
-    char pad1[7];
-    char tri_chn_alarms[2][65];
-    char pad2[6];
-    int32_t ptz_interval;
-    int32_t alarmout_interval;
-    int32_t white_interval;
-    int32_t http_notification_interval;
-    int32_t email_pic_enable;
-    char tri_channels_pic[65];
-    char reserved[263];
-    int32_t audio_id;
-};
+NVR_RECORD(AlarmInRecord, 936,
+    (int32_t,     id,                           0),
+    (int32_t,     enable,                       4),
+    (char[256],   name,                         8),
+    (int32_t,     type,                       264),
+    (uint32_t,    tri_channel_mask,           268),
+    (int32_t,     tri_alarms,                 272),
+    (int32_t,     interval,                   276),
+    (char[65],    tri_channels,               280),
+    (char[23],    pad0,                       345),
+    (int32_t,     email_enable,               368),
+    (int32_t,     email_interval,             372),
+    (char[65],    tri_snapshot,               376),
+    (char[7],     pad1,                       441),
+    (char[2][65], tri_chn_alarms,             448), // two texts, the second at 513
+    (char[6],     pad2,                       578),
+    (int32_t,     ptz_interval,               584),
+    (int32_t,     alarmout_interval,          588),
+    (int32_t,     white_interval,             592),
+    (int32_t,     http_notification_interval, 596),
+    (int32_t,     email_pic_enable,           600),
+    (char[65],    tri_channels_pic,           604),
+    (char[263],   reserved,                   669),
+    (int32_t,     audio_id,                   932));
 
 // ---- camera I/O and audio alarms ---------------------------------------------------------------
 
 // The config database's copy of a camera alarm (I/O and audio alike).
-struct CameraAlarmRecord {
-    int32_t cam_id;
-    int32_t enable;
-    uint32_t tri_channel_mask;
-    int32_t tri_actions;
-    char tri_channels[65];
-    char pad0[3];
-};
+NVR_RECORD(CameraAlarmRecord, 84,
+    (int32_t,  cam_id,            0, "camId"),
+    (int32_t,  enable,            4, "enable"),
+    (uint32_t, tri_channel_mask,  8),
+    (int32_t,  tri_actions,      12, "triActions"),
+    (char[65], tri_channels,     16, "triChannels"),
+    (char[3],  pad0,             81));
 
 // Payload of 3214.
-struct CameraIoAlarmSet {
-    int32_t cam_id;
-    int32_t enable;
-    int32_t type;
-};
+NVR_RECORD(CameraIoAlarmSet, 12,
+    (int32_t, cam_id, 0, "camId"),
+    (int32_t, enable, 4, "enable"),
+    (int32_t, type,   8, "type"));
 
 // Payload of 3216.
-struct CameraAudioAlarmSet {
-    int32_t cam_id;
-    int32_t enable;
-    int32_t type;
-    int32_t volume;
-    int32_t duration;
-    int32_t on_event;
-    int32_t off_event;
-    int32_t ongoing_event;
-};
+NVR_RECORD(CameraAudioAlarmSet, 32,
+    (int32_t, cam_id,         0, "camId"),
+    (int32_t, enable,         4, "enable"),
+    (int32_t, type,           8, "type"),
+    (int32_t, volume,        12, "volume"),
+    (int32_t, duration,      16, "duration"),
+    (int32_t, on_event,      20, "onEvent"),
+    (int32_t, off_event,     24, "offEvent"),
+    (int32_t, ongoing_event, 28, "ongoingEvent"));
 
 // Answer of 3213.
-struct CameraIoAlarmState {
-    int32_t result;
-    int32_t cam_id;
-    int32_t enable;
-    int32_t type;
-    int32_t tri_actions;
-    int32_t reserved;
-    char tri_channels[65];
-    char pad0[3];
-};
+NVR_RECORD(CameraIoAlarmState, 92,
+    (int32_t,  result,        0),
+    (int32_t,  cam_id,        4, "camId"),
+    (int32_t,  enable,        8, "enable"),
+    (int32_t,  type,         12, "type"),
+    (int32_t,  tri_actions,  16, "triActions"),
+    (int32_t,  reserved,     20),
+    (char[65], tri_channels, 24, "triChannels"),
+    (char[3],  pad0,         89));
 
 // Answer of 3215.
-struct CameraAudioAlarmState {
-    int32_t result;
-    int32_t cam_id;
-    int32_t enable;
-    int32_t type;
-    int32_t volume;
-    int32_t duration;
-    int32_t on_event;
-    int32_t off_event;
-    int32_t ongoing_event;
-    int32_t tri_actions;
-    int32_t reserved;
-    char tri_channels[65];
-    char pad0[3];
-};
+NVR_RECORD(CameraAudioAlarmState, 112,
+    (int32_t,  result,          0),
+    (int32_t,  cam_id,          4, "camId"),
+    (int32_t,  enable,          8, "enable"),
+    (int32_t,  type,           12, "type"),
+    (int32_t,  volume,         16, "volume"),
+    (int32_t,  duration,       20, "duration"),
+    (int32_t,  on_event,       24, "onEvent"),
+    (int32_t,  off_event,      28, "offEvent"),
+    (int32_t,  ongoing_event,  32, "ongoingEvent"),
+    (int32_t,  tri_actions,    36, "triActions"),
+    (int32_t,  reserved,       40),
+    (char[65], tri_channels,   44, "triChannels"),
+    (char[3],  pad0,          109));
 
 // ---- exceptions --------------------------------------------------------------------------------
 
@@ -127,96 +119,14 @@ constexpr int EXCEPTION_TRIGGERS = 7;
 constexpr int EXCEPTIONS = 8;
 constexpr int EXCEPTION_NAME_SIZE = 32;
 
-struct ExceptionTriggerRecord {
-    int32_t id; // always 0: one block
-    int32_t values[EXCEPTION_TRIGGERS];
-};
+NVR_RECORD(ExceptionTriggerRecord, 32,
+    (int32_t,                     id,     0), // always 0: one block
+    (int32_t[EXCEPTION_TRIGGERS], values, 4));
 
 // The HTTP notification of exception `number`; params.channel is its exceptId (-1: none).
-struct StoredExceptionHttp {
-    int32_t number;
-    HttpNotificationParams params;
-};
-
-#pragma pack(pop)
-
-static_assert(sizeof(VideoLossRecord) == 180);
-static_assert(offsetof(VideoLossRecord, enable) == 4);
-static_assert(offsetof(VideoLossRecord, tri_alarms) == 8);
-static_assert(offsetof(VideoLossRecord, interval) == 12);
-static_assert(offsetof(VideoLossRecord, email_enable) == 16);
-static_assert(offsetof(VideoLossRecord, email_interval) == 20);
-static_assert(offsetof(VideoLossRecord, tri_chn_alarms) == 24);
-static_assert(offsetof(VideoLossRecord, tri_chn_alarms) + 65 == 89);
-static_assert(offsetof(VideoLossRecord, ptz_interval) == 160);
-static_assert(offsetof(VideoLossRecord, alarmout_interval) == 164);
-static_assert(offsetof(VideoLossRecord, white_interval) == 168);
-static_assert(offsetof(VideoLossRecord, audio_id) == 172);
-static_assert(offsetof(VideoLossRecord, http_notification_interval) == 176);
-
-static_assert(sizeof(AlarmInRecord) == 936);
-static_assert(offsetof(AlarmInRecord, enable) == 4);
-static_assert(offsetof(AlarmInRecord, name) == 8);
-static_assert(offsetof(AlarmInRecord, type) == 264);
-static_assert(offsetof(AlarmInRecord, tri_channel_mask) == 268);
-static_assert(offsetof(AlarmInRecord, tri_alarms) == 272);
-static_assert(offsetof(AlarmInRecord, interval) == 276);
-static_assert(offsetof(AlarmInRecord, tri_channels) == 280);
-static_assert(offsetof(AlarmInRecord, email_enable) == 368);
-static_assert(offsetof(AlarmInRecord, email_interval) == 372);
-static_assert(offsetof(AlarmInRecord, tri_snapshot) == 376);
-static_assert(offsetof(AlarmInRecord, tri_chn_alarms) == 448);
-static_assert(offsetof(AlarmInRecord, tri_chn_alarms) + 65 == 513);
-static_assert(offsetof(AlarmInRecord, ptz_interval) == 584);
-static_assert(offsetof(AlarmInRecord, alarmout_interval) == 588);
-static_assert(offsetof(AlarmInRecord, white_interval) == 592);
-static_assert(offsetof(AlarmInRecord, http_notification_interval) == 596);
-static_assert(offsetof(AlarmInRecord, email_pic_enable) == 600);
-static_assert(offsetof(AlarmInRecord, tri_channels_pic) == 604);
-static_assert(offsetof(AlarmInRecord, audio_id) == 932);
-
-static_assert(sizeof(CameraAlarmRecord) == 84);
-static_assert(offsetof(CameraAlarmRecord, enable) == 4);
-static_assert(offsetof(CameraAlarmRecord, tri_channel_mask) == 8);
-static_assert(offsetof(CameraAlarmRecord, tri_actions) == 12);
-static_assert(offsetof(CameraAlarmRecord, tri_channels) == 16);
-
-static_assert(sizeof(CameraIoAlarmSet) == 12);
-static_assert(offsetof(CameraIoAlarmSet, enable) == 4);
-static_assert(offsetof(CameraIoAlarmSet, type) == 8);
-
-static_assert(sizeof(CameraAudioAlarmSet) == 32);
-static_assert(offsetof(CameraAudioAlarmSet, enable) == 4);
-static_assert(offsetof(CameraAudioAlarmSet, type) == 8);
-static_assert(offsetof(CameraAudioAlarmSet, volume) == 12);
-static_assert(offsetof(CameraAudioAlarmSet, duration) == 16);
-static_assert(offsetof(CameraAudioAlarmSet, on_event) == 20);
-static_assert(offsetof(CameraAudioAlarmSet, off_event) == 24);
-static_assert(offsetof(CameraAudioAlarmSet, ongoing_event) == 28);
-
-static_assert(sizeof(CameraIoAlarmState) == 92);
-static_assert(offsetof(CameraIoAlarmState, cam_id) == 4);
-static_assert(offsetof(CameraIoAlarmState, enable) == 8);
-static_assert(offsetof(CameraIoAlarmState, type) == 12);
-static_assert(offsetof(CameraIoAlarmState, tri_actions) == 16);
-static_assert(offsetof(CameraIoAlarmState, tri_channels) == 24);
-
-static_assert(sizeof(CameraAudioAlarmState) == 112);
-static_assert(offsetof(CameraAudioAlarmState, cam_id) == 4);
-static_assert(offsetof(CameraAudioAlarmState, enable) == 8);
-static_assert(offsetof(CameraAudioAlarmState, type) == 12);
-static_assert(offsetof(CameraAudioAlarmState, volume) == 16);
-static_assert(offsetof(CameraAudioAlarmState, duration) == 20);
-static_assert(offsetof(CameraAudioAlarmState, on_event) == 24);
-static_assert(offsetof(CameraAudioAlarmState, off_event) == 28);
-static_assert(offsetof(CameraAudioAlarmState, ongoing_event) == 32);
-static_assert(offsetof(CameraAudioAlarmState, tri_actions) == 36);
-static_assert(offsetof(CameraAudioAlarmState, tri_channels) == 44);
-
-static_assert(sizeof(ExceptionTriggerRecord) == 32);
-static_assert(offsetof(ExceptionTriggerRecord, values) == 4);
-static_assert(sizeof(StoredExceptionHttp) == 684);
-static_assert(offsetof(StoredExceptionHttp, params) == 4);
+NVR_RECORD(StoredExceptionHttp, 684,
+    (int32_t,                number, 0),
+    (HttpNotificationParams, params, 4));
 
 // ---- config-database kinds and stores ------------------------------------------------------------
 

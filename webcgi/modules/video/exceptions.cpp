@@ -15,12 +15,8 @@
 namespace {
 
 // One exception's notification: exceptId (-1: none) and the texts, each cut to its field.
-constexpr RecordField k_exception_http_fields[] = {
-    FIELD_I32("exceptId", HttpNotificationParams, channel),
-    FIELD_TEXT("url", HttpNotificationParams, url),
-    FIELD_TEXT("username", HttpNotificationParams, username),
-    FIELD_TEXT("password", HttpNotificationParams, password),
-};
+constexpr auto k_exception_http_fields = rename_field(
+    fields_in_order<HttpNotificationParams>({"chnId", "url", "username", "password"}), "chnId", "exceptId");
 
 } // namespace
 

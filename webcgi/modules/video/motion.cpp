@@ -37,25 +37,10 @@ namespace {
 
 // ---- the motion family's tables ---------------------------------------------------------------------
 
-constexpr RecordField k_motion_fields[] = {
-    FIELD_I32("chnid", MotionRecord, chnid),
-    FIELD_I32("enable", MotionRecord, enable),
-    FIELD_I32("sensitivity", MotionRecord, sensitivity),
-    FIELD_TEXT("triChannels", MotionRecord, tri_channels),
-    FIELD_I32("triAlarms", MotionRecord, tri_alarms),
-    FIELD_TEXT("motionTable", MotionRecord, motion_table),
-    FIELD_I32("interval", MotionRecord, interval),
-    FIELD_I32("enableMS", MotionRecord, enable_ms),
-    FIELD_I32("email_enable", MotionRecord, email_enable),
-    FIELD_I32("email_interval", MotionRecord, email_interval),
-    FIELD_I32("ptz_interval", MotionRecord, ptz_interval),
-    FIELD_I32("alarmout_interval", MotionRecord, alarmout_interval),
-    FIELD_I32("white_interval", MotionRecord, white_interval),
-    FIELD_I32("email_pic_enable", MotionRecord, email_pic_enable),
-    FIELD_TEXT("tri_channels_pic", MotionRecord, tri_channels_pic),
-    FIELD_I32("audioId", MotionRecord, audio_id),
-    FIELD_I32("http_notification_interval", MotionRecord, http_notification_interval),
-};
+constexpr auto k_motion_fields = fields_in_order<MotionRecord>(
+    {"chnid", "enable", "sensitivity", "triChannels", "triAlarms", "motionTable", "interval", "enableMS",
+     "email_enable", "email_interval", "ptz_interval", "alarmout_interval", "white_interval",
+     "email_pic_enable", "tri_channels_pic", "audioId", "http_notification_interval"});
 constexpr ActionRecordMap k_motion_map{sizeof(MotionRecord), k_motion_fields, offsetof(MotionRecord, tri_channel_mask),
                                        action_text_pair(offsetof(MotionRecord, tri_chn_alarms), 65)};
 static_assert(action_map_is_valid(k_motion_map));

@@ -8,57 +8,34 @@
 #include <cstdint>
 
 #include "event_records.h"
+#include "record_decl.h"
 
 // ---- config database ------------------------------------------------------------------------------
 
-#pragma pack(push, 1)
-struct MotionRecord {
-    int32_t chnid;
-    int32_t enable;             // 0 off, 1 on (2 accepted)
-    int32_t sensitivity;
-    uint32_t tri_channel_mask;  // bits 0-31 of triChannels
-    int32_t tri_alarms;         // recorder alarm outputs
-    char motion_table[368];
-    int32_t interval;
-    int32_t enable_ms;          // camera-side motion switch
-    char tri_channels[65];
-    char pad0[3];
-    int32_t email_enable;
-    int32_t email_interval;
-    char tri_chn_alarms[2][65]; // camera alarm outputs 1 and 2
-    char pad1[2];
-    int32_t reserved;           // belongs to the core daemon
-    int32_t ptz_interval;
-    int32_t alarmout_interval;
-    int32_t white_interval;
-    int32_t email_pic_enable;
-    char tri_channels_pic[65];
-    char pad2[3];
-    int32_t audio_id;
-    int32_t http_notification_interval;
-};
-#pragma pack(pop)
-static_assert(sizeof(MotionRecord) == 700);
-static_assert(offsetof(MotionRecord, enable) == 4);
-static_assert(offsetof(MotionRecord, sensitivity) == 8);
-static_assert(offsetof(MotionRecord, tri_channel_mask) == 12);
-static_assert(offsetof(MotionRecord, tri_alarms) == 16);
-static_assert(offsetof(MotionRecord, motion_table) == 20);
-static_assert(offsetof(MotionRecord, interval) == 388);
-static_assert(offsetof(MotionRecord, enable_ms) == 392);
-static_assert(offsetof(MotionRecord, tri_channels) == 396);
-static_assert(offsetof(MotionRecord, email_enable) == 464);
-static_assert(offsetof(MotionRecord, email_interval) == 468);
-static_assert(offsetof(MotionRecord, tri_chn_alarms) == 472);
-static_assert(offsetof(MotionRecord, tri_chn_alarms) + 65 == 537);
-static_assert(offsetof(MotionRecord, reserved) == 604);
-static_assert(offsetof(MotionRecord, ptz_interval) == 608);
-static_assert(offsetof(MotionRecord, alarmout_interval) == 612);
-static_assert(offsetof(MotionRecord, white_interval) == 616);
-static_assert(offsetof(MotionRecord, email_pic_enable) == 620);
-static_assert(offsetof(MotionRecord, tri_channels_pic) == 624);
-static_assert(offsetof(MotionRecord, audio_id) == 692);
-static_assert(offsetof(MotionRecord, http_notification_interval) == 696);
+NVR_RECORD(MotionRecord, 700,
+    (int32_t,     chnid,                        0, "chnid"),
+    (int32_t,     enable,                       4, "enable"), // 0 off, 1 on (2 accepted)
+    (int32_t,     sensitivity,                  8, "sensitivity"),
+    (uint32_t,    tri_channel_mask,            12), // bits 0-31 of triChannels
+    (int32_t,     tri_alarms,                  16, "triAlarms"), // recorder alarm outputs
+    (char[368],   motion_table,                20, "motionTable"),
+    (int32_t,     interval,                   388, "interval"),
+    (int32_t,     enable_ms,                  392, "enableMS"), // camera-side motion switch
+    (char[65],    tri_channels,               396, "triChannels"),
+    (char[3],     pad0,                       461),
+    (int32_t,     email_enable,               464, "email_enable"),
+    (int32_t,     email_interval,             468, "email_interval"),
+    (char[2][65], tri_chn_alarms,             472), // camera alarm outputs 1 and 2; the second at 537
+    (char[2],     pad1,                       602),
+    (int32_t,     reserved,                   604), // belongs to the core daemon
+    (int32_t,     ptz_interval,               608, "ptz_interval"),
+    (int32_t,     alarmout_interval,          612, "alarmout_interval"),
+    (int32_t,     white_interval,             616, "white_interval"),
+    (int32_t,     email_pic_enable,           620, "email_pic_enable"),
+    (char[65],    tri_channels_pic,           624, "tri_channels_pic"),
+    (char[3],     pad2,                       689),
+    (int32_t,     audio_id,                   692, "audioId"),
+    (int32_t,     http_notification_interval, 696, "http_notification_interval"));
 
 inline constexpr VkdbKind k_kind_motion{"motion", sizeof(MotionRecord), offsetof(MotionRecord, chnid)};
 VKDB_RECORD_FUNCTIONS(motion, MotionRecord, k_kind_motion, EVENT_CHANNELS)
@@ -101,85 +78,46 @@ constexpr int REQ_CAMERA_MOTION_SCHEDULE_COPY = 3252; // CameraMotionSchedule fo
 constexpr int MOTION_LOG_SUB_TYPE = 204;
 constexpr int MOTION_LOG_PARAMETER = 909;
 
-#pragma pack(push, 1)
 // Answer of 3206, payload of 3207.
-struct CameraMotionMap {
-    int32_t enable;
-    char map[300];
-    int32_t sensitivity;
-    int32_t channel;
-    int32_t result;
-    int32_t model_type;
-    int32_t fishdisplay;
-    int32_t fishtransfer;
-    int32_t fishinstall;
-};
+NVR_RECORD(CameraMotionMap, 332,
+    (int32_t,   enable,         0),
+    (char[300], map,            4),
+    (int32_t,   sensitivity,  304),
+    (int32_t,   channel,      308),
+    (int32_t,   result,       312),
+    (int32_t,   model_type,   316),
+    (int32_t,   fishdisplay,  320),
+    (int32_t,   fishtransfer, 324),
+    (int32_t,   fishinstall,  328));
 
-struct CameraMotionMapCopy {
-    char motion_table[300];
-    int32_t sensitivity;
-    int32_t source_channel;
-    int32_t enable_ms;
-    int32_t targets[EVENT_CHANNELS]; // ascending, remaining slots zero
-    int32_t target_count;
-};
+NVR_RECORD(CameraMotionMapCopy, 572,
+    (char[300],               motion_table,     0),
+    (int32_t,                 sensitivity,    300),
+    (int32_t,                 source_channel, 304),
+    (int32_t,                 enable_ms,      308),
+    (int32_t[EVENT_CHANNELS], targets,        312), // ascending, remaining slots zero
+    (int32_t,                 target_count,   568));
 
-struct CameraMotionSwitch {
-    int32_t channel;
-    int32_t enable; // 1 when enableMS is 1
-    int32_t targets[EVENT_CHANNELS];
-    int32_t target_count;
-};
+NVR_RECORD(CameraMotionSwitch, 268,
+    (int32_t,                 channel,        0),
+    (int32_t,                 enable,         4), // 1 when enableMS is 1
+    (int32_t[EVENT_CHANNELS], targets,        8),
+    (int32_t,                 target_count, 264));
 
-struct CameraMotionPeriod {
-    int32_t start_hour;
-    int32_t start_minute;
-    int32_t end_hour;
-    int32_t end_minute;
-};
+NVR_RECORD(CameraMotionPeriod, 16,
+    (int32_t, start_hour,    0),
+    (int32_t, start_minute,  4),
+    (int32_t, end_hour,      8),
+    (int32_t, end_minute,   12));
 
-struct CameraMotionDay {
-    char zero[64];
-    int32_t day;
-    int32_t enable;
-    CameraMotionPeriod periods[4];
-};
+NVR_RECORD(CameraMotionDay, 136,
+    (char[64],              zero,     0),
+    (int32_t,               day,     64),
+    (int32_t,               enable,  68),
+    (CameraMotionPeriod[4], periods, 72));
 
-struct CameraMotionSchedule {
-    int32_t channel; // 0 in the list form
-    CameraMotionDay days[7];
-    int32_t targets[EVENT_CHANNELS]; // list form only
-    int32_t target_count;
-};
-#pragma pack(pop)
-
-static_assert(sizeof(CameraMotionMap) == 332);
-static_assert(offsetof(CameraMotionMap, map) == 4);
-static_assert(offsetof(CameraMotionMap, sensitivity) == 304);
-static_assert(offsetof(CameraMotionMap, channel) == 308);
-static_assert(offsetof(CameraMotionMap, result) == 312);
-static_assert(offsetof(CameraMotionMap, model_type) == 316);
-static_assert(offsetof(CameraMotionMap, fishdisplay) == 320);
-static_assert(offsetof(CameraMotionMap, fishtransfer) == 324);
-static_assert(offsetof(CameraMotionMap, fishinstall) == 328);
-
-static_assert(sizeof(CameraMotionMapCopy) == 572);
-static_assert(offsetof(CameraMotionMapCopy, sensitivity) == 300);
-static_assert(offsetof(CameraMotionMapCopy, source_channel) == 304);
-static_assert(offsetof(CameraMotionMapCopy, enable_ms) == 308);
-static_assert(offsetof(CameraMotionMapCopy, targets) == 312);
-static_assert(offsetof(CameraMotionMapCopy, target_count) == 568);
-
-static_assert(sizeof(CameraMotionSwitch) == 268);
-static_assert(offsetof(CameraMotionSwitch, enable) == 4);
-static_assert(offsetof(CameraMotionSwitch, targets) == 8);
-static_assert(offsetof(CameraMotionSwitch, target_count) == 264);
-
-static_assert(sizeof(CameraMotionDay) == 136);
-static_assert(offsetof(CameraMotionDay, day) == 64);
-static_assert(offsetof(CameraMotionDay, enable) == 68);
-static_assert(offsetof(CameraMotionDay, periods) == 72);
-static_assert(sizeof(CameraMotionSchedule) == 1216);
-static_assert(offsetof(CameraMotionSchedule, days) == 4);
-static_assert(offsetof(CameraMotionSchedule, targets) == 956);
-static_assert(offsetof(CameraMotionSchedule, target_count) == 1212);
+NVR_RECORD(CameraMotionSchedule, 1216,
+    (int32_t,                 channel,         0), // 0 in the list form
+    (CameraMotionDay[7],      days,            4),
+    (int32_t[EVENT_CHANNELS], targets,       956), // list form only
+    (int32_t,                 target_count, 1212));

@@ -22,85 +22,28 @@ namespace {
 // ---- field lists --------------------------------------------------------------------------------------
 
 // The OSD record as /6000 answers it and /6001 takes it, in answer order.
-constexpr RecordField k_osd_fields[] = {
-    FIELD_I32("camId", OsdRecord, cam_id),
-    FIELD_TEXT("camName", OsdRecord, cam_name),
-    FIELD_I32("showName", OsdRecord, show_name),
-    FIELD_I32("showDate", OsdRecord, show_date),
-    FIELD_I32("showWeek", OsdRecord, show_week),
-    FIELD_I32("dateFormat", OsdRecord, date_format),
-    FIELD_I32("timeFormat", OsdRecord, time_format),
-    FIELD_DOUBLE("datePosX", OsdRecord, date_pos_x),
-    FIELD_DOUBLE("datePosY", OsdRecord, date_pos_y),
-    FIELD_DOUBLE("namePosX", OsdRecord, name_pos_x),
-    FIELD_DOUBLE("namePosY", OsdRecord, name_pos_y),
-    FIELD_I32("alpha", OsdRecord, alpha),
-};
+constexpr auto k_osd_fields = record_fields<OsdRecord>();
 // What /6001 replaces: all but the channel.
 constexpr std::span<const RecordField> k_osd_settings_fields = std::span(k_osd_fields).subspan(1);
 
 // An area of the recorder's privacy-mask record (/6018).
-constexpr RecordField k_privacy_area_fields[] = {
-    FIELD_I32("area_id", PrivacyMaskArea, area_id),
-    FIELD_I32("enable", PrivacyMaskArea, enable),
-    FIELD_I32("start_x", PrivacyMaskArea, start_x),
-    FIELD_I32("start_y", PrivacyMaskArea, start_y),
-    FIELD_I32("area_width", PrivacyMaskArea, area_width),
-    FIELD_I32("area_height", PrivacyMaskArea, area_height),
-    FIELD_I32("width", PrivacyMaskArea, width),
-    FIELD_I32("height", PrivacyMaskArea, height),
-    FIELD_I32("fill_color", PrivacyMaskArea, fill_color),
-};
+constexpr auto k_privacy_area_fields = record_fields<PrivacyMaskArea>();
 
 // An area of the camera's privacy masks as /6019 takes it.
-constexpr RecordField k_camera_area_fields[] = {
-    FIELD_I32("area_id", CameraMaskArea, area_id),
-    FIELD_I32("enable", CameraMaskArea, enable),
-    FIELD_I32("start_x", CameraMaskArea, start_x),
-    FIELD_I32("start_y", CameraMaskArea, start_y),
-    FIELD_I32("area_width", CameraMaskArea, area_width),
-    FIELD_I32("area_height", CameraMaskArea, area_height),
-    FIELD_I32("fill_color", CameraMaskArea, fill_color),
-    FIELD_I32("ratio", CameraMaskArea, ratio),
-    FIELD_TEXT("name", CameraMaskArea, name),
-};
+constexpr auto k_camera_area_fields = record_fields<CameraMaskArea>();
 
 // The camera's privacy masks as /6115 answers them: these, then "area", then "colorSupport".
-constexpr RecordField k_camera_masks_fields[] = {
-    FIELD_I32("id", CameraPrivacyMask, channel),
-    FIELD_I32("num", CameraPrivacyMask, num),
-    FIELD_I32("maxPtzZoomRatio", CameraPrivacyMask, max_ptz_zoom_ratio),
-    FIELD_I32("areaEnable", CameraPrivacyMask, area_enable),
-    FIELD_I32("enable", CameraPrivacyMask, enable),
-    FIELD_TEXT("sdkversion", CameraPrivacyMask, sdk_version),
-    FIELD_I32("cgiSdkFlag", CameraPrivacyMask, cgi_sdk_flag),
-    FIELD_TEXT("colorList", CameraPrivacyMask, color_list),
-    FIELD_I32("mosaicSupport", CameraPrivacyMask, mosaic_support),
-    FIELD_I32("mosaicNum", CameraPrivacyMask, mosaic_num),
-};
-constexpr RecordField k_camera_masks_color_support[] = {FIELD_I32("colorSupport", CameraPrivacyMask, color_support)};
+constexpr auto k_camera_masks_fields = fields_in_order<CameraPrivacyMask>(
+    {"id", "num", "maxPtzZoomRatio", "areaEnable", "enable", "sdkversion", "cgiSdkFlag", "colorList",
+     "mosaicSupport", "mosaicNum"});
+constexpr auto k_camera_masks_color_support = fields_in_order<CameraPrivacyMask>({"colorSupport"});
 
 // The camera's OSD as /6997 answers it (the font sizes are not answered) ...
-constexpr RecordField k_camera_osd_fields[] = {
-    FIELD_I32("enable_text", CameraOsdRecord, enable_text),
-    FIELD_TEXT("text_name", CameraOsdRecord, text_name),
-    FIELD_I32("textpos", CameraOsdRecord, textpos),
-    FIELD_I32("enable_date", CameraOsdRecord, enable_date),
-    FIELD_I32("datepos", CameraOsdRecord, datepos),
-    FIELD_I32("dateformat", CameraOsdRecord, dateformat),
-    FIELD_I32("enable_text_sub", CameraOsdRecord, enable_text_sub),
-    FIELD_TEXT("text_name_sub", CameraOsdRecord, text_name_sub),
-    FIELD_I32("textpos_sub", CameraOsdRecord, textpos_sub),
-    FIELD_I32("enable_date_sub", CameraOsdRecord, enable_date_sub),
-    FIELD_I32("datepos_sub", CameraOsdRecord, datepos_sub),
-    FIELD_I32("dateformat_sub", CameraOsdRecord, dateformat_sub),
-};
+constexpr auto k_camera_osd_fields = fields_in_order<CameraOsdRecord>(
+    {"enable_text", "text_name", "textpos", "enable_date", "datepos", "dateformat", "enable_text_sub",
+     "text_name_sub", "textpos_sub", "enable_date_sub", "datepos_sub", "dateformat_sub"});
 // ... and /6996 takes it, with these besides.
-constexpr RecordField k_camera_osd_set_fields[] = {
-    FIELD_I32("ch", CameraOsdRecord, ch),
-    FIELD_I32("fontSize", CameraOsdRecord, font_size),
-    FIELD_I32("fontSizeSub", CameraOsdRecord, font_size_sub),
-};
+constexpr auto k_camera_osd_set_fields = fields_in_order<CameraOsdRecord>({"ch", "fontSize", "fontSizeSub"});
 
 // The editor draws the camera's masks in a frame of this size, whatever the camera's resolution.
 constexpr int MASK_EDITOR_WIDTH = 460;

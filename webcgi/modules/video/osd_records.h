@@ -8,140 +8,85 @@
 #include <cstdint>
 
 #include "event_records.h"
-
-#pragma pack(push, 1)
+#include "record_decl.h"
 
 // ---- config database --------------------------------------------------------------------------------
 
 constexpr int OSD_NAME_SIZE = 64;    // names stored by /6001: at most 63 characters
 constexpr int CHANNEL_NAME_SIZE = 32; // names stored by /6002: at most 31 characters
 
-struct OsdRecord {
-    int32_t cam_id;
-    char cam_name[OSD_NAME_SIZE];
-    int32_t show_name;   // 0 or 1
-    int32_t show_date;   // 0 or 1
-    int32_t show_week;   // 0 or 1
-    int32_t date_format; // 0 to 3
-    int32_t time_format; // 0 or 1
-    double date_pos_x;
-    double date_pos_y;
-    double name_pos_x;
-    double name_pos_y;
-    int32_t alpha;
-    char pad[4];
-};
-static_assert(sizeof(OsdRecord) == 128);
-static_assert(offsetof(OsdRecord, cam_name) == 4);
-static_assert(offsetof(OsdRecord, show_name) == 68);
-static_assert(offsetof(OsdRecord, show_date) == 72);
-static_assert(offsetof(OsdRecord, show_week) == 76);
-static_assert(offsetof(OsdRecord, date_format) == 80);
-static_assert(offsetof(OsdRecord, time_format) == 84);
-static_assert(offsetof(OsdRecord, date_pos_x) == 88);
-static_assert(offsetof(OsdRecord, date_pos_y) == 96);
-static_assert(offsetof(OsdRecord, name_pos_x) == 104);
-static_assert(offsetof(OsdRecord, name_pos_y) == 112);
-static_assert(offsetof(OsdRecord, alpha) == 120);
+// A set request (/6001) carries every keyed field; /6002 the channel and its name.
+NVR_RECORD(OsdRecord, 128,
+    (int32_t,             cam_id,        0, "camId",      required_range(0, EVENT_CHANNELS - 1)),
+    (char[OSD_NAME_SIZE], cam_name,      4, "camName",    required),
+    (int32_t,             show_name,    68, "showName",   required_range(0, 1)),
+    (int32_t,             show_date,    72, "showDate",   required_range(0, 1)),
+    (int32_t,             show_week,    76, "showWeek",   required_range(0, 1)),
+    (int32_t,             date_format,  80, "dateFormat", required_range(0, 3)),
+    (int32_t,             time_format,  84, "timeFormat", required_range(0, 1)),
+    (double,              date_pos_x,   88, "datePosX",   required_range(0, INT32_MAX)),
+    (double,              date_pos_y,   96, "datePosY",   required_range(0, INT32_MAX)),
+    (double,              name_pos_x,  104, "namePosX",   required_range(0, INT32_MAX)),
+    (double,              name_pos_y,  112, "namePosY",   required_range(0, INT32_MAX)),
+    (int32_t,             alpha,       120, "alpha",      required_range(0, INT32_MAX)),
+    (char[4],             pad,         124));
 
 constexpr int PRIVACY_MASK_AREAS = 24;
 
-struct PrivacyMaskArea {
-    int32_t area_id;
-    int32_t enable;
-    int32_t start_x;
-    int32_t start_y;
-    int32_t area_width;
-    int32_t area_height;
-    int32_t width;
-    int32_t height;
-    int32_t fill_color;
-    char reserved[16];
-};
-static_assert(sizeof(PrivacyMaskArea) == 52);
-static_assert(offsetof(PrivacyMaskArea, enable) == 4);
-static_assert(offsetof(PrivacyMaskArea, start_x) == 8);
-static_assert(offsetof(PrivacyMaskArea, start_y) == 12);
-static_assert(offsetof(PrivacyMaskArea, area_width) == 16);
-static_assert(offsetof(PrivacyMaskArea, area_height) == 20);
-static_assert(offsetof(PrivacyMaskArea, width) == 24);
-static_assert(offsetof(PrivacyMaskArea, height) == 28);
-static_assert(offsetof(PrivacyMaskArea, fill_color) == 32);
-static_assert(offsetof(PrivacyMaskArea, reserved) == 36);
+NVR_RECORD(PrivacyMaskArea, 52,
+    (int32_t,  area_id,      0, "area_id"),
+    (int32_t,  enable,       4, "enable"),
+    (int32_t,  start_x,      8, "start_x"),
+    (int32_t,  start_y,     12, "start_y"),
+    (int32_t,  area_width,  16, "area_width"),
+    (int32_t,  area_height, 20, "area_height"),
+    (int32_t,  width,       24, "width"),
+    (int32_t,  height,      28, "height"),
+    (int32_t,  fill_color,  32, "fill_color"),
+    (char[16], reserved,    36));
 
-struct PrivacyMaskRecord {
-    int32_t id; // channel
-    PrivacyMaskArea areas[PRIVACY_MASK_AREAS];
-};
-static_assert(sizeof(PrivacyMaskRecord) == 1252);
-static_assert(offsetof(PrivacyMaskRecord, areas) == 4);
+NVR_RECORD(PrivacyMaskRecord, 1252,
+    (int32_t,                             id,    0), // channel
+    (PrivacyMaskArea[PRIVACY_MASK_AREAS], areas, 4));
 
 // ---- core daemon: the camera's privacy masks ----------------------------------------------------------
 
 constexpr int CAMERA_MASK_AREAS = 28; // mask areas and mosaic areas together
 
-struct CameraMaskArea {
-    int32_t area_id;
-    int32_t enable;
-    int32_t start_x;
-    int32_t start_y;
-    int32_t area_width;
-    int32_t area_height;
-    int32_t fill_color;
-    int32_t ratio;
-    char name[64];
-};
-static_assert(sizeof(CameraMaskArea) == 96);
-static_assert(offsetof(CameraMaskArea, enable) == 4);
-static_assert(offsetof(CameraMaskArea, start_x) == 8);
-static_assert(offsetof(CameraMaskArea, start_y) == 12);
-static_assert(offsetof(CameraMaskArea, area_width) == 16);
-static_assert(offsetof(CameraMaskArea, area_height) == 20);
-static_assert(offsetof(CameraMaskArea, fill_color) == 24);
-static_assert(offsetof(CameraMaskArea, ratio) == 28);
-static_assert(offsetof(CameraMaskArea, name) == 32);
+NVR_RECORD(CameraMaskArea, 96,
+    (int32_t,  area_id,      0, "area_id"),
+    (int32_t,  enable,       4, "enable"),
+    (int32_t,  start_x,      8, "start_x"),
+    (int32_t,  start_y,     12, "start_y"),
+    (int32_t,  area_width,  16, "area_width"),
+    (int32_t,  area_height, 20, "area_height"),
+    (int32_t,  fill_color,  24, "fill_color"),
+    (int32_t,  ratio,       28, "ratio"),
+    (char[64], name,        32, "name"));
 
 // Answer of 2502 (one per channel), and the masks inside the 2509 payload.
-struct CameraPrivacyMask {
-    int32_t channel;
-    int32_t enable;
-    int32_t num;          // mask areas
-    int32_t cgi_sdk_flag;
-    char sdk_version[32];
-    int32_t max_ptz_zoom_ratio;
-    int32_t area_enable;
-    char color_list[64];
-    CameraMaskArea areas[CAMERA_MASK_AREAS]; // the first num + mosaic_num are valid
-    int32_t mosaic_support;
-    int32_t mosaic_num;   // mosaic areas, after the mask areas
-    int64_t delete_mask;  // 2509 only
-    int32_t color_support;
-    char unused[4];
-};
-static_assert(sizeof(CameraPrivacyMask) == 2832);
-static_assert(offsetof(CameraPrivacyMask, enable) == 4);
-static_assert(offsetof(CameraPrivacyMask, num) == 8);
-static_assert(offsetof(CameraPrivacyMask, cgi_sdk_flag) == 12);
-static_assert(offsetof(CameraPrivacyMask, sdk_version) == 16);
-static_assert(offsetof(CameraPrivacyMask, max_ptz_zoom_ratio) == 48);
-static_assert(offsetof(CameraPrivacyMask, area_enable) == 52);
-static_assert(offsetof(CameraPrivacyMask, color_list) == 56);
-static_assert(offsetof(CameraPrivacyMask, areas) == 120);
-static_assert(offsetof(CameraPrivacyMask, mosaic_support) == 2808);
-static_assert(offsetof(CameraPrivacyMask, mosaic_num) == 2812);
-static_assert(offsetof(CameraPrivacyMask, delete_mask) == 2816);
-static_assert(offsetof(CameraPrivacyMask, color_support) == 2824);
+NVR_RECORD(CameraPrivacyMask, 2832,
+    (int32_t,                           channel,               0, "id"),
+    (int32_t,                           enable,                4, "enable"),
+    (int32_t,                           num,                   8, "num"), // mask areas
+    (int32_t,                           cgi_sdk_flag,         12, "cgiSdkFlag"),
+    (char[32],                          sdk_version,          16, "sdkversion"),
+    (int32_t,                           max_ptz_zoom_ratio,   48, "maxPtzZoomRatio"),
+    (int32_t,                           area_enable,          52, "areaEnable"),
+    (char[64],                          color_list,           56, "colorList"),
+    (CameraMaskArea[CAMERA_MASK_AREAS], areas,               120), // the first num + mosaic_num are valid
+    (int32_t,                           mosaic_support,     2808, "mosaicSupport"),
+    (int32_t,                           mosaic_num,         2812, "mosaicNum"), // mosaic areas, after the mask areas
+    (int64_t,                           delete_mask,        2816), // 2509 only
+    (int32_t,                           color_support,      2824, "colorSupport"),
+    (char[4],                           unused,             2828));
 
 // Payload of 2509: the channels that get the masks ('1' at character i, no terminating zero),
 // then the masks with channel 0.
-struct PrivacyMaskSetPayload {
-    char channels[EVENT_CHANNELS];
-    char zero[8];
-    CameraPrivacyMask masks;
-};
-static_assert(sizeof(PrivacyMaskSetPayload) == 2904);
-static_assert(offsetof(PrivacyMaskSetPayload, zero) == 64);
-static_assert(offsetof(PrivacyMaskSetPayload, masks) == 72);
+NVR_RECORD(PrivacyMaskSetPayload, 2904,
+    (char[EVENT_CHANNELS], channels,  0),
+    (char[8],              zero,     64),
+    (CameraPrivacyMask,    masks,    72));
 static_assert(offsetof(PrivacyMaskSetPayload, masks) + offsetof(CameraPrivacyMask, areas) == 192);
 static_assert(offsetof(PrivacyMaskSetPayload, masks) + offsetof(CameraPrivacyMask, delete_mask) == 2888);
 
@@ -150,62 +95,38 @@ static_assert(offsetof(PrivacyMaskSetPayload, masks) + offsetof(CameraPrivacyMas
 constexpr int CAMERA_OSD_TEXT_SIZE = 256;
 
 // Payload of 3210 and answer of 3211; the "_sub" fields are the sub stream's OSD.
-struct CameraOsdRecord {
-    int32_t ch; // negative in an answer: the camera gave no OSD
-    int32_t enable_text;
-    char text_name[CAMERA_OSD_TEXT_SIZE];
-    int32_t textpos;
-    int32_t enable_date;
-    int32_t datepos;
-    int32_t dateformat;
-    int32_t font_size;
-    int32_t enable_text_sub;
-    char text_name_sub[CAMERA_OSD_TEXT_SIZE];
-    int32_t textpos_sub;
-    int32_t enable_date_sub;
-    int32_t datepos_sub;
-    int32_t dateformat_sub;
-    int32_t font_size_sub;
-    char zero[284];
-};
-static_assert(sizeof(CameraOsdRecord) == 848);
-static_assert(offsetof(CameraOsdRecord, enable_text) == 4);
-static_assert(offsetof(CameraOsdRecord, text_name) == 8);
-static_assert(offsetof(CameraOsdRecord, textpos) == 264);
-static_assert(offsetof(CameraOsdRecord, enable_date) == 268);
-static_assert(offsetof(CameraOsdRecord, datepos) == 272);
-static_assert(offsetof(CameraOsdRecord, dateformat) == 276);
-static_assert(offsetof(CameraOsdRecord, font_size) == 280);
-static_assert(offsetof(CameraOsdRecord, enable_text_sub) == 284);
-static_assert(offsetof(CameraOsdRecord, text_name_sub) == 288);
-static_assert(offsetof(CameraOsdRecord, textpos_sub) == 544);
-static_assert(offsetof(CameraOsdRecord, enable_date_sub) == 548);
-static_assert(offsetof(CameraOsdRecord, datepos_sub) == 552);
-static_assert(offsetof(CameraOsdRecord, dateformat_sub) == 556);
-static_assert(offsetof(CameraOsdRecord, font_size_sub) == 560);
-static_assert(offsetof(CameraOsdRecord, zero) == 564);
+// A set request (/6996) must carry the main stream's fields; the sub stream's are optional.
+NVR_RECORD(CameraOsdRecord, 848,
+    // negative in an answer: the camera gave no OSD
+    (int32_t,                    ch,                0, "ch",          required_range(0, EVENT_CHANNELS - 1)),
+    (int32_t,                    enable_text,       4, "enable_text", required),
+    (char[CAMERA_OSD_TEXT_SIZE], text_name,         8, "text_name",   required),
+    (int32_t,                    textpos,         264, "textpos",     required),
+    (int32_t,                    enable_date,     268, "enable_date", required),
+    (int32_t,                    datepos,         272, "datepos",     required),
+    (int32_t,                    dateformat,      276, "dateformat",  required),
+    (int32_t,                    font_size,       280, "fontSize",    required),
+    (int32_t,                    enable_text_sub, 284, "enable_text_sub"),
+    (char[CAMERA_OSD_TEXT_SIZE], text_name_sub,   288, "text_name_sub"),
+    (int32_t,                    textpos_sub,     544, "textpos_sub"),
+    (int32_t,                    enable_date_sub, 548, "enable_date_sub"),
+    (int32_t,                    datepos_sub,     552, "datepos_sub"),
+    (int32_t,                    dateformat_sub,  556, "dateformat_sub"),
+    (int32_t,                    font_size_sub,   560, "fontSizeSub"),
+    (char[284],                  zero,            564));
 
 // ---- small payloads --------------------------------------------------------------------------------------
 
 // 1007: the stored OSD of a channel changed.
-struct OsdChangedPayload {
-    int32_t channel;
-    int32_t one;  // always 1
-    int32_t zero; // always 0
-};
-static_assert(sizeof(OsdChangedPayload) == 12);
-static_assert(offsetof(OsdChangedPayload, one) == 4);
-static_assert(offsetof(OsdChangedPayload, zero) == 8);
+NVR_RECORD(OsdChangedPayload, 12,
+    (int32_t, channel, 0),
+    (int32_t, one,     4), // always 1
+    (int32_t, zero,    8)); // always 0
 
 // 2508 (delete a camera mask area) and 3353 (select a mask for editing): a channel and an area.
-struct CameraMaskAreaPayload {
-    int32_t channel;
-    int32_t area_id;
-};
-static_assert(sizeof(CameraMaskAreaPayload) == 8);
-static_assert(offsetof(CameraMaskAreaPayload, area_id) == 4);
-
-#pragma pack(pop)
+NVR_RECORD(CameraMaskAreaPayload, 8,
+    (int32_t, channel, 0),
+    (int32_t, area_id, 4));
 
 constexpr int REQ_OSD_CHANGED = 1007;             // OsdChangedPayload, no answer
 constexpr int REQ_CAMERA_MASKS_GET = 2502;        // int32 channel, answered by 7502

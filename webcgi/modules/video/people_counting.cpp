@@ -28,32 +28,10 @@ namespace {
 
 // The camera's record as /6096 answers it; /6097 takes all but the first two (the channel is the
 // row's, the result is the camera's).
-constexpr RecordField k_counting_fields[] = {
-    FIELD_I32("result", RegionalCountingRecord, result),
-    FIELD_I32("chnid", RegionalCountingRecord, chnid),
-    FIELD_I32("sensitivity", RegionalCountingRecord, sensitivity),
-    FIELD_I32("minObjX", RegionalCountingRecord, min_obj_x),
-    FIELD_I32("minObjY", RegionalCountingRecord, min_obj_y),
-    FIELD_I32("minObjWidth", RegionalCountingRecord, min_obj_width),
-    FIELD_I32("minObjHeight", RegionalCountingRecord, min_obj_height),
-    FIELD_I32("maxObjX", RegionalCountingRecord, max_obj_x),
-    FIELD_I32("maxObjY", RegionalCountingRecord, max_obj_y),
-    FIELD_I32("maxObjWidth", RegionalCountingRecord, max_obj_width),
-    FIELD_I32("maxObjHeight", RegionalCountingRecord, max_obj_height),
-};
+constexpr auto k_counting_fields = record_fields<RegionalCountingRecord>();
 constexpr std::span<const RecordField> k_counting_settings_fields = std::span(k_counting_fields).subspan(2);
 
-constexpr RecordField k_counting_region_fields[] = {
-    FIELD_I32("enable", CountingRegion, enable),
-    FIELD_TEXT("polygonX", CountingRegion, polygon_x),
-    FIELD_TEXT("polygonY", CountingRegion, polygon_y),
-    FIELD_I32("maxStayEnable", CountingRegion, max_stay_enable),
-    FIELD_I32("maxStayValue", CountingRegion, max_stay_value),
-    FIELD_I32("minStayEnable", CountingRegion, min_stay_enable),
-    FIELD_I32("minStayValue", CountingRegion, min_stay_value),
-    FIELD_I32("maxStayTimeEnable", CountingRegion, max_stay_time_enable),
-    FIELD_I32("maxStayTimeValue", CountingRegion, max_stay_time_value),
-};
+constexpr auto k_counting_region_fields = record_fields<CountingRegion>();
 
 // ---- where a region keeps its actions ----------------------------------------------------------------------
 

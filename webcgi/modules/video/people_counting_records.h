@@ -8,64 +8,37 @@
 #include <cstdint>
 
 #include "event_records.h"
+#include "record_decl.h"
 
 constexpr int COUNTING_REGIONS = 4;
 constexpr int PTZ_EVENT_COUNTING_REGION = 22; // region i acts as event type 22 + i
 
-#pragma pack(push, 1)
-
-struct CountingRegion {
-    int32_t enable;
-    char polygon_x[64]; // the corners as the page writes them
-    char polygon_y[64];
-    int32_t max_stay_enable;
-    int32_t max_stay_value;
-    int32_t min_stay_enable;
-    int32_t min_stay_value;
-    int32_t max_stay_time_enable;
-    int32_t max_stay_time_value;
-};
-static_assert(sizeof(CountingRegion) == 156);
-static_assert(offsetof(CountingRegion, polygon_x) == 4);
-static_assert(offsetof(CountingRegion, polygon_y) == 68);
-static_assert(offsetof(CountingRegion, max_stay_enable) == 132);
-static_assert(offsetof(CountingRegion, max_stay_value) == 136);
-static_assert(offsetof(CountingRegion, min_stay_enable) == 140);
-static_assert(offsetof(CountingRegion, min_stay_value) == 144);
-static_assert(offsetof(CountingRegion, max_stay_time_enable) == 148);
-static_assert(offsetof(CountingRegion, max_stay_time_value) == 152);
+NVR_RECORD(CountingRegion, 156,
+    (int32_t,  enable,                 0, "enable"),
+    (char[64], polygon_x,              4, "polygonX"), // the corners as the page writes them
+    (char[64], polygon_y,             68, "polygonY"),
+    (int32_t,  max_stay_enable,      132, "maxStayEnable"),
+    (int32_t,  max_stay_value,       136, "maxStayValue"),
+    (int32_t,  min_stay_enable,      140, "minStayEnable"),
+    (int32_t,  min_stay_value,       144, "minStayValue"),
+    (int32_t,  max_stay_time_enable, 148, "maxStayTimeEnable"),
+    (int32_t,  max_stay_time_value,  152, "maxStayTimeValue"));
 
 // Payload of 1221 and answer of 1220.
-struct RegionalCountingRecord {
-    int32_t result; // the camera's result code (answers only)
-    int32_t chnid;
-    int32_t sensitivity;
-    int32_t min_obj_x;
-    int32_t min_obj_y;
-    int32_t min_obj_width;
-    int32_t min_obj_height;
-    int32_t max_obj_x;
-    int32_t max_obj_y;
-    int32_t max_obj_width;
-    int32_t max_obj_height;
-    CountingRegion regions[COUNTING_REGIONS];
-    char reserved[68];
-};
-static_assert(sizeof(RegionalCountingRecord) == 736);
-static_assert(offsetof(RegionalCountingRecord, chnid) == 4);
-static_assert(offsetof(RegionalCountingRecord, sensitivity) == 8);
-static_assert(offsetof(RegionalCountingRecord, min_obj_x) == 12);
-static_assert(offsetof(RegionalCountingRecord, min_obj_y) == 16);
-static_assert(offsetof(RegionalCountingRecord, min_obj_width) == 20);
-static_assert(offsetof(RegionalCountingRecord, min_obj_height) == 24);
-static_assert(offsetof(RegionalCountingRecord, max_obj_x) == 28);
-static_assert(offsetof(RegionalCountingRecord, max_obj_y) == 32);
-static_assert(offsetof(RegionalCountingRecord, max_obj_width) == 36);
-static_assert(offsetof(RegionalCountingRecord, max_obj_height) == 40);
-static_assert(offsetof(RegionalCountingRecord, regions) == 44);
-static_assert(offsetof(RegionalCountingRecord, reserved) == 668);
-
-#pragma pack(pop)
+NVR_RECORD(RegionalCountingRecord, 736,
+    (int32_t,                          result,           0, "result", answer_only), // the camera's result code
+    (int32_t,                          chnid,            4, "chnid", required_range(0, EVENT_CHANNELS - 1)),
+    (int32_t,                          sensitivity,      8, "sensitivity"),
+    (int32_t,                          min_obj_x,       12, "minObjX"),
+    (int32_t,                          min_obj_y,       16, "minObjY"),
+    (int32_t,                          min_obj_width,   20, "minObjWidth"),
+    (int32_t,                          min_obj_height,  24, "minObjHeight"),
+    (int32_t,                          max_obj_x,       28, "maxObjX"),
+    (int32_t,                          max_obj_y,       32, "maxObjY"),
+    (int32_t,                          max_obj_width,   36, "maxObjWidth"),
+    (int32_t,                          max_obj_height,  40, "maxObjHeight"),
+    (CountingRegion[COUNTING_REGIONS], regions,         44),
+    (char[68],                         reserved,       668));
 
 constexpr int REQ_REGIONAL_COUNTING_GET = 1220; // int32 chnid, answered by 6220
 constexpr int RSP_REGIONAL_COUNTING_GET = 6220; // RegionalCountingRecord records

@@ -19,33 +19,22 @@ NVR_RECORD(SnapshotSettings, 36,
     (int32_t,    expiration_date, 28, "expiration_date"),
     (int32_t,    resolution,      32, "resolution"));
 
-#pragma pack(push, 1)
 // One place of the schedule table of write_snapshot_schedules: place n holds channel n's schedule.
-struct SnapshotScheduleEntry {
-    ScheduleRecord schedule;
-    int32_t reserved;
-};
+NVR_RECORD(SnapshotScheduleEntry, 26180,
+    (ScheduleRecord, schedule,     0),
+    (int32_t,        reserved, 26176));
 
 // Channels in request order (notices 1311 and 1312, write_snapshot_schedules).
-struct SnapshotChannelList {
-    int32_t channels[EVENT_CHANNELS];
-    int32_t count;
-};
+NVR_RECORD(SnapshotChannelList, 260,
+    (int32_t[EVENT_CHANNELS], channels,   0),
+    (int32_t,                 count,    256));
 
 // Notice 1313: start (action 1) or stop (0) snapshots on every channel n whose flag n is 1.
-struct SnapshotStartStop {
-    int32_t action;
-    int32_t flags[EVENT_CHANNELS];
-};
-#pragma pack(pop)
+NVR_RECORD(SnapshotStartStop, 260,
+    (int32_t,                 action, 0),
+    (int32_t[EVENT_CHANNELS], flags,  4));
 
-static_assert(sizeof(SnapshotScheduleEntry) == 26180);
-static_assert(offsetof(SnapshotScheduleEntry, reserved) == 26176);
 static_assert(sizeof(SnapshotScheduleEntry) * EVENT_CHANNELS == 1675520);
-static_assert(sizeof(SnapshotChannelList) == 260);
-static_assert(offsetof(SnapshotChannelList, count) == 256);
-static_assert(sizeof(SnapshotStartStop) == 260);
-static_assert(offsetof(SnapshotStartStop, flags) == 4);
 
 // ---- config database ------------------------------------------------------------------------------
 

@@ -124,7 +124,7 @@ struct RegionLayout {
 constexpr RegionLayout k_detection_regions{offsetof(VcaDetectionRecord, regions), offsetof(VcaDetectionRecord, region_type),
                                            k_vca_region_entry_fields, offsetof(VcaRegion, polygons)};
 constexpr RegionLayout k_object_left_regions{offsetof(ObjectLeftRecord, regions), offsetof(ObjectLeftRecord, region_type),
-                                             k_object_left_region_entry_fields, offsetof(ObjectLeftRegion, polygons)};
+                                             record_fields<ObjectLeftRegion>(), offsetof(ObjectLeftRegion, polygons)};
 static_assert(sizeof(VcaRegion) == sizeof(ObjectLeftRegion));
 
 // One get/set pair. Region entrance and exit share a pair: "type" 0 is the entrance, any other
@@ -191,7 +191,8 @@ void fill_regions(char *record, const RegionLayout &layout, json_object *region_
         for (int p = 0; p < count; ++p) {
             json_object *polygon = json_element(polygons, p);
             if (json_object_is_type(polygon, json_type_object))
-                record_from_json(k_vca_polygon_fields, polygon, place + layout.polygons_offset + p * sizeof(VcaPolygon));
+                record_from_json(record_fields<VcaPolygon>(), polygon,
+                                 place + layout.polygons_offset + p * sizeof(VcaPolygon));
         }
     }
 }
@@ -621,7 +622,7 @@ namespace {
 FisheyeCamera fisheye_camera_of(const JsonRequest &body)
 {
     FisheyeCamera camera{};
-    record_from_json(k_fisheye_camera_fields, body.get(), &camera);
+    record_from_json(record_fields<FisheyeCamera>(), body.get(), &camera);
     return camera;
 }
 
@@ -647,7 +648,10 @@ int on_check_fisheye_camera(const char *request)
     return 0;
 }
 
-bool on_check_fisheye_camera_cb(const DaemonAnswer &answer) { return answer_first_record(answer, k_fisheye_check_fields); }
+bool on_check_fisheye_camera_cb(const DaemonAnswer &answer)
+{
+    return answer_first_record(answer, record_fields<FisheyeCameraCheck>());
+}
 
 int on_set_fisheye_camera(const char *request)
 {
@@ -656,7 +660,7 @@ int on_set_fisheye_camera(const char *request)
         return 0;
     FisheyeCameraSet payload{};
     payload.camera = fisheye_camera_of(body);
-    record_from_json(k_fisheye_camera_set_fields, body.get(), &payload);
+    record_from_json(record_fields<FisheyeCameraSet>(), body.get(), &payload);
     kit_exchange(payload);
     return 0;
 }
@@ -672,6 +676,6 @@ int on_get_camera_zoom_state(const char *request) { return get_by_channel(reques
 bool on_get_camera_zoom_state_cb(const DaemonAnswer &answer)
 {
     const auto record = record_of<CameraZoomState>(answer);
-    answer_fields(k_zoom_state_fields, &record);
+    answer_fields(record_fields<CameraZoomState>(), &record);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "event_records.h"
+#include "record_decl.h"
 
 // ---- smart events ------------------------------------------------------------------------------------
 
@@ -154,341 +155,228 @@ constexpr int VCA_LINES = 4;
 constexpr int VCA_SUB_LINES = 5;
 constexpr int VCA_BOXES = 8;
 
-#pragma pack(push, 1)
-
-struct VcaPolygon {
-    char polygon_x[64];
-    char polygon_y[64];
-};
+NVR_RECORD(VcaPolygon, 128,
+    (char[64], polygon_x,  0, "polygonX"),
+    (char[64], polygon_y, 64, "polygonY"));
 
 // One region of a detection rule.
-struct VcaRegion {
-    int32_t enable;
-    int32_t zero;
-    int32_t time;
-    int32_t obj_type;
-    VcaPolygon polygons[VCA_REGION_POLYGONS];
-};
+NVR_RECORD(VcaRegion, 656,
+    (int32_t,                         enable,    0, "enable"),
+    (int32_t,                         zero,      4),
+    (int32_t,                         time,      8, "time"),
+    (int32_t,                         obj_type, 12, "objType"),
+    (VcaPolygon[VCA_REGION_POLYGONS], polygons, 16));
 
 // The detection rule of region entrance / exit, advanced motion, tamper, loitering and human
 // detection (answers 8237-8243, requests 3244-3250).
-struct VcaDetectionRecord {
-    int32_t chnid;
-    int32_t enable;
-    char reserved0[16];
-    int32_t sensitivity;
-    int32_t time;
-    int32_t size;
-    int32_t tracks;
-    char region[300];
-    int32_t ignore_time;
-    int32_t objtype;
-    char polygon_x[64];
-    char polygon_y[64];
-    char copy_chn[65];
-    char pad0[23];
-    int32_t region_type;
-    int32_t region_scene;
-    VcaRegion regions[VCA_REGIONS];
-    char reserved1[4];
-};
+NVR_RECORD(VcaDetectionRecord, 3200,
+    (int32_t,                chnid,           0),
+    (int32_t,                enable,          4, "enable"),
+    (char[16],               reserved0,       8),
+    (int32_t,                sensitivity,    24, "sensitivity"),
+    (int32_t,                time,           28, "time"),
+    (int32_t,                size,           32, "size"),
+    (int32_t,                tracks,         36, "tracks"),
+    (char[300],              region,         40, "region"),
+    (int32_t,                ignore_time,   340, "ignore_time"),
+    (int32_t,                objtype,       344, "objtype"),
+    (char[64],               polygon_x,     348, "polygonX"),
+    (char[64],               polygon_y,     412, "polygonY"),
+    (char[65],               copy_chn,      476, "copyChn"),
+    (char[23],               pad0,          541),
+    (int32_t,                region_type,   564, "regionType"),
+    (int32_t,                region_scene,  568, "regionScene"),
+    (VcaRegion[VCA_REGIONS], regions,       572),
+    (char[4],                reserved1,    3196));
 
-struct ObjectLeftRegion {
-    int32_t left_enable;
-    int32_t remove_enable;
-    char zero[8];
-    VcaPolygon polygons[VCA_REGION_POLYGONS];
-};
+NVR_RECORD(ObjectLeftRegion, 656,
+    (int32_t,                         left_enable,    0, "leftEnable"),
+    (int32_t,                         remove_enable,  4, "removeEnable"),
+    (char[8],                         zero,           8),
+    (VcaPolygon[VCA_REGION_POLYGONS], polygons,      16));
 
 // Object left / removed (answer 8268, request 3269).
-struct ObjectLeftRecord {
-    int32_t chnid;
-    int32_t sensitivity;
-    int32_t left_enable;
-    int32_t remove_enable;
-    int32_t min_time;
-    char reserved0[16];
-    char region[300];
-    char polygon_x[64];
-    char polygon_y[64];
-    char copy_chn[65];
-    char pad0[23];
-    int32_t region_type;
-    int32_t region_scene;
-    ObjectLeftRegion regions[VCA_REGIONS];
-    char reserved1[4];
-};
+NVR_RECORD(ObjectLeftRecord, 3188,
+    (int32_t,                       chnid,            0),
+    (int32_t,                       sensitivity,      4, "sensitivity"),
+    (int32_t,                       left_enable,      8, "left_enable"),
+    (int32_t,                       remove_enable,   12, "remove_enable"),
+    (int32_t,                       min_time,        16, "min_time"),
+    (char[16],                      reserved0,       20),
+    (char[300],                     region,          36, "region"),
+    (char[64],                      polygon_x,      336, "polygonX"),
+    (char[64],                      polygon_y,      400, "polygonY"),
+    (char[65],                      copy_chn,       464, "copyChn"),
+    (char[23],                      pad0,           529),
+    (int32_t,                       region_type,    552, "regionType"),
+    (int32_t,                       region_scene,   556, "regionScene"),
+    (ObjectLeftRegion[VCA_REGIONS], regions,        560),
+    (char[4],                       reserved1,     3184));
 
 // A line in camera pixels.
-struct VcaLine {
-    int32_t x1, y1, x2, y2;
-    int32_t direction;
-};
+NVR_RECORD(VcaLine, 20,
+    (int32_t, x1,         0),
+    (int32_t, y1,         4),
+    (int32_t, x2,         8),
+    (int32_t, y2,        12),
+    (int32_t, direction, 16));
 
-struct LineCrossingLine {
-    VcaLine line;
-    char reserved[104];
-};
+NVR_RECORD(LineCrossingLine, 124,
+    (VcaLine,   line,      0),
+    (char[104], reserved, 20));
 
 // Line crossing (answer 8241, request 3248); width and height are the camera's, in answers only.
-struct LineCrossingRecord {
-    int32_t chnid;
-    int32_t enable;
-    int32_t width;
-    int32_t height;
-    LineCrossingLine lines[VCA_LINES];
-    int32_t objtype;
-    char copy_chn[65];
-    char pad0[31];
-};
+NVR_RECORD(LineCrossingRecord, 612,
+    (int32_t,                     chnid,      0),
+    (int32_t,                     enable,     4, "enable"),
+    (int32_t,                     width,      8, "width"),
+    (int32_t,                     height,    12, "height"),
+    (LineCrossingLine[VCA_LINES], lines,     16),
+    (int32_t,                     objtype,  512, "objtype"),
+    (char[65],                    copy_chn, 516, "copyChn"),
+    (char[31],                    pad0,     581));
 
-struct PeopleCountLine {
-    uint8_t line_enable;
-    uint8_t auto_reset_enable;
-    uint8_t direction;
-    uint8_t show_cnt_enable;
-    int32_t start_x, start_y, stop_x, stop_y;
-    int32_t auto_reset_weekday, auto_reset_hour, auto_reset_min, auto_reset_sec;
-};
+NVR_RECORD(PeopleCountLine, 36,
+    (uint8_t, line_enable,         0, "lineEnable"),
+    (uint8_t, auto_reset_enable,   1, "autoResetEnable"),
+    (uint8_t, direction,           2, "direction"),
+    (uint8_t, show_cnt_enable,     3, "showCntEnable"),
+    (int32_t, start_x,             4, "startX"),
+    (int32_t, start_y,             8, "startY"),
+    (int32_t, stop_x,             12, "stopX"),
+    (int32_t, stop_y,             16, "stopY"),
+    (int32_t, auto_reset_weekday, 20, "autoResetWeekday"),
+    (int32_t, auto_reset_hour,    24, "autoResetHour"),
+    (int32_t, auto_reset_min,     28, "autoResetMin"),
+    (int32_t, auto_reset_sec,     32, "autoResetSec"));
 
 // People counting (answer 8253, request 3254).
-struct PeopleCountRecord {
-    int32_t chnid;
-    int32_t width;
-    int32_t height;
-    int32_t osd_enable;
-    int32_t osd_font_size;
-    int32_t osd_text_pos;
-    int32_t sensitivity;
-    uint8_t osd_type;
-    char pad0[3];
-    int32_t line_num;
-    PeopleCountLine lines[VCA_LINES];
-    char copy_chn[65];
-    char pad1[3];
-};
+NVR_RECORD(PeopleCountRecord, 248,
+    (int32_t,                    chnid,           0),
+    (int32_t,                    width,           4, "width"),
+    (int32_t,                    height,          8, "height"),
+    (int32_t,                    osd_enable,     12, "osdEnable"),
+    (int32_t,                    osd_font_size,  16, "osdFontSize"),
+    (int32_t,                    osd_text_pos,   20, "osdTextPos"),
+    (int32_t,                    sensitivity,    24, "sensitivity"),
+    (uint8_t,                    osd_type,       28, "osdType"),
+    (char[3],                    pad0,           29),
+    (int32_t,                    line_num,       32, "lineNum"),
+    (PeopleCountLine[VCA_LINES], lines,          36),
+    (char[65],                   copy_chn,      180),
+    (char[3],                    pad1,          245));
 
 // An object box in camera pixels: the smallest and the largest object analysed.
-struct VcaBox {
-    int32_t min_start_x, min_start_y, min_width, min_height;
-    int32_t max_start_x, max_start_y, max_width, max_height;
-};
+NVR_RECORD(VcaBox, 32,
+    (int32_t, min_start_x,  0, "minStartX"),
+    (int32_t, min_start_y,  4, "minStartY"),
+    (int32_t, min_width,    8, "minWidth"),
+    (int32_t, min_height,  12, "minHeight"),
+    (int32_t, max_start_x, 16, "maxStartX"),
+    (int32_t, max_start_y, 20, "maxStartY"),
+    (int32_t, max_width,   24, "maxWidth"),
+    (int32_t, max_height,  28, "maxHeight"));
 
 // VCA settings of a camera (answer 8259, request 3260).
-struct VcaSettingsRecord {
-    int32_t chnid;
-    int32_t vca_type;
-    int32_t fps;
-    int32_t mode;
-    int32_t installation;
-    int32_t analysis;
-    int32_t width;
-    int32_t height;
-    VcaBox box;
-};
+NVR_RECORD(VcaSettingsRecord, 64,
+    (int32_t, chnid,         0),
+    (int32_t, vca_type,      4, "vcaType"),
+    (int32_t, fps,           8, "fps"),
+    (int32_t, mode,         12, "mode"),
+    (int32_t, installation, 16, "installation"),
+    (int32_t, analysis,     20, "analysis"),
+    (int32_t, width,        24, "width"),
+    (int32_t, height,       28, "height"),
+    (VcaBox,  box,          32));
 
 // Camera line crossing, second form (answer 6209, request 1210).
-struct CameraLine {
-    int32_t enable;
-    int32_t x1, y1, x2, y2;
-    int32_t direction;
-    int32_t objtype;
-    VcaLine sub_lines[VCA_SUB_LINES];
-};
-struct CameraLineCrossingRecord {
-    int32_t chnid;
-    int32_t sensitivity;
-    int32_t width;
-    int32_t height;
-    CameraLine lines[VCA_LINES];
-    char reserved0[4];
-    char copy_chn[65];
-    char pad0[3];
-    int32_t line_type;
-    int32_t line_scene;
-    char reserved1[20];
-};
+NVR_RECORD(CameraLine, 128,
+    (int32_t,                enable,     0, "enable"),
+    (int32_t,                x1,         4),
+    (int32_t,                y1,         8),
+    (int32_t,                x2,        12),
+    (int32_t,                y2,        16),
+    (int32_t,                direction, 20, "direction"),
+    (int32_t,                objtype,   24, "objtype"),
+    (VcaLine[VCA_SUB_LINES], sub_lines, 28));
+NVR_RECORD(CameraLineCrossingRecord, 628,
+    (int32_t,               chnid,         0),
+    (int32_t,               sensitivity,   4, "sensitivity"),
+    (int32_t,               width,         8, "width"),
+    (int32_t,               height,       12, "height"),
+    (CameraLine[VCA_LINES], lines,        16),
+    (char[4],               reserved0,   528),
+    (char[65],              copy_chn,    532, "copyChn"),
+    (char[3],               pad0,        597),
+    (int32_t,               line_type,   600, "lineType"),
+    (int32_t,               line_scene,  604, "lineScene"),
+    (char[20],              reserved1,   608));
 
 // Camera VCA settings, second form (answer 6211, request 1212): eight boxes, field by field.
-struct CameraVcaSettingsRecord {
-    int32_t chnid;
-    int32_t vca_type;
-    int32_t fps;
-    int32_t mode;
-    int32_t installation;
-    int32_t analysis;
-    int32_t width;
-    int32_t height;
-    int32_t min_start_x[VCA_BOXES];
-    int32_t min_start_y[VCA_BOXES];
-    int32_t min_width[VCA_BOXES];
-    int32_t min_height[VCA_BOXES];
-    int32_t max_start_x[VCA_BOXES];
-    int32_t max_start_y[VCA_BOXES];
-    int32_t max_width[VCA_BOXES];
-    int32_t max_height[VCA_BOXES];
-    char copy_chn[65];
-    char pad0[3];
-};
+NVR_RECORD(CameraVcaSettingsRecord, 356,
+    (int32_t,            chnid,          0),
+    (int32_t,            vca_type,       4),
+    (int32_t,            fps,            8),
+    (int32_t,            mode,          12),
+    (int32_t,            installation,  16),
+    (int32_t,            analysis,      20),
+    (int32_t,            width,         24),
+    (int32_t,            height,        28),
+    (int32_t[VCA_BOXES], min_start_x,   32),
+    (int32_t[VCA_BOXES], min_start_y,   64),
+    (int32_t[VCA_BOXES], min_width,     96),
+    (int32_t[VCA_BOXES], min_height,   128),
+    (int32_t[VCA_BOXES], max_start_x,  160),
+    (int32_t[VCA_BOXES], max_start_y,  192),
+    (int32_t[VCA_BOXES], max_width,    224),
+    (int32_t[VCA_BOXES], max_height,   256),
+    (char[65],           copy_chn,     288),
+    (char[3],            pad0,         353));
 
 // Answer of 3257.
-struct VcaSupportRecord {
-    int32_t chnid;
-    int32_t support;
-    int32_t type;
-    char reserved[32];
-};
+NVR_RECORD(VcaSupportRecord, 44,
+    (int32_t,  chnid,     0),
+    (int32_t,  support,   4),
+    (int32_t,  type,      8),
+    (char[32], reserved, 12));
 
 // Request 3261.
-struct PeopleCountClear {
-    int32_t channel;
-    int32_t zero[2];
-    int32_t line;
-    int32_t resetdb;
-};
+NVR_RECORD(PeopleCountClear, 20,
+    (int32_t,    channel,  0),
+    (int32_t[2], zero,     4),
+    (int32_t,    line,    12),
+    (int32_t,    resetdb, 16));
 
 // Answer of 3232; payload of 3231 (result 0).
-struct FisheyeMode {
-    int32_t chnid;
-    int32_t fishmount;
-    int32_t fishdisplay;
-    int32_t fishcorrect;
-    int32_t result;
-};
+NVR_RECORD(FisheyeMode, 20,
+    (int32_t, chnid,        0, "chnid", required_range(0, EVENT_CHANNELS - 1)),
+    (int32_t, fishmount,    4, "fishmount"),
+    (int32_t, fishdisplay,  8, "fishdisplay"),
+    (int32_t, fishcorrect, 12, "fishcorrect"),
+    (int32_t, result,      16, "result", answer_only));
 
 // Request 3373; the first part of 3374.
-struct FisheyeCamera {
-    char ddns[64];
-    char ipaddr[64];
-    char username[64];
-    char password[64];
-    int32_t port;
-};
-struct FisheyeCameraSet {
-    FisheyeCamera camera;
-    int32_t transfer;
-    int32_t install;
-    int32_t display;
-};
+NVR_RECORD(FisheyeCamera, 260,
+    (char[64], ddns,       0, "ddns"),
+    (char[64], ipaddr,    64, "ipaddr"),
+    (char[64], username, 128, "username"),
+    (char[64], password, 192, "password"),
+    (int32_t,  port,     256, "port"));
+NVR_RECORD(FisheyeCameraSet, 272,
+    (FisheyeCamera, camera,     0),
+    (int32_t,       transfer, 260, "transfer"),
+    (int32_t,       install,  264, "install"),
+    (int32_t,       display,  268, "display"));
 // Answer of 3373.
-struct FisheyeCameraCheck {
-    int32_t support;
-    int32_t transfer;
-    int32_t install;
-    int32_t display;
-    int32_t stream_cnt;
-};
+NVR_RECORD(FisheyeCameraCheck, 20,
+    (int32_t, support,     0, "support"),
+    (int32_t, transfer,    4, "transfer"),
+    (int32_t, install,     8, "install"),
+    (int32_t, display,    12, "display"),
+    (int32_t, stream_cnt, 16, "streamCnt"));
 
 // Answer of 1215.
-struct CameraZoomState {
-    int32_t chnid;
-    int32_t state;
-    int32_t zoom_number;
-};
-
-#pragma pack(pop)
-
-static_assert(sizeof(VcaPolygon) == 128);
-static_assert(sizeof(VcaRegion) == 656);
-static_assert(offsetof(VcaRegion, time) == 8);
-static_assert(offsetof(VcaRegion, obj_type) == 12);
-static_assert(offsetof(VcaRegion, polygons) == 16);
-static_assert(sizeof(VcaDetectionRecord) == 3200);
-static_assert(offsetof(VcaDetectionRecord, enable) == 4);
-static_assert(offsetof(VcaDetectionRecord, sensitivity) == 24);
-static_assert(offsetof(VcaDetectionRecord, time) == 28);
-static_assert(offsetof(VcaDetectionRecord, size) == 32);
-static_assert(offsetof(VcaDetectionRecord, tracks) == 36);
-static_assert(offsetof(VcaDetectionRecord, region) == 40);
-static_assert(offsetof(VcaDetectionRecord, ignore_time) == 340);
-static_assert(offsetof(VcaDetectionRecord, objtype) == 344);
-static_assert(offsetof(VcaDetectionRecord, polygon_x) == 348);
-static_assert(offsetof(VcaDetectionRecord, polygon_y) == 412);
-static_assert(offsetof(VcaDetectionRecord, copy_chn) == 476);
-static_assert(offsetof(VcaDetectionRecord, region_type) == 564);
-static_assert(offsetof(VcaDetectionRecord, region_scene) == 568);
-static_assert(offsetof(VcaDetectionRecord, regions) == 572);
-
-static_assert(sizeof(ObjectLeftRegion) == 656);
-static_assert(offsetof(ObjectLeftRegion, polygons) == 16);
-static_assert(sizeof(ObjectLeftRecord) == 3188);
-static_assert(offsetof(ObjectLeftRecord, sensitivity) == 4);
-static_assert(offsetof(ObjectLeftRecord, left_enable) == 8);
-static_assert(offsetof(ObjectLeftRecord, remove_enable) == 12);
-static_assert(offsetof(ObjectLeftRecord, min_time) == 16);
-static_assert(offsetof(ObjectLeftRecord, region) == 36);
-static_assert(offsetof(ObjectLeftRecord, polygon_x) == 336);
-static_assert(offsetof(ObjectLeftRecord, polygon_y) == 400);
-static_assert(offsetof(ObjectLeftRecord, copy_chn) == 464);
-static_assert(offsetof(ObjectLeftRecord, region_type) == 552);
-static_assert(offsetof(ObjectLeftRecord, region_scene) == 556);
-static_assert(offsetof(ObjectLeftRecord, regions) == 560);
-
-static_assert(sizeof(VcaLine) == 20);
-static_assert(sizeof(LineCrossingRecord) == 612);
-static_assert(offsetof(LineCrossingRecord, width) == 8);
-static_assert(offsetof(LineCrossingRecord, height) == 12);
-static_assert(offsetof(LineCrossingRecord, lines) == 16);
-static_assert(sizeof(LineCrossingLine) == 124);
-static_assert(offsetof(LineCrossingRecord, objtype) == 512);
-static_assert(offsetof(LineCrossingRecord, copy_chn) == 516);
-
-static_assert(sizeof(PeopleCountLine) == 36);
-static_assert(offsetof(PeopleCountLine, start_x) == 4);
-static_assert(offsetof(PeopleCountLine, auto_reset_sec) == 32);
-static_assert(sizeof(PeopleCountRecord) == 248);
-static_assert(offsetof(PeopleCountRecord, width) == 4);
-static_assert(offsetof(PeopleCountRecord, osd_enable) == 12);
-static_assert(offsetof(PeopleCountRecord, osd_font_size) == 16);
-static_assert(offsetof(PeopleCountRecord, osd_text_pos) == 20);
-static_assert(offsetof(PeopleCountRecord, sensitivity) == 24);
-static_assert(offsetof(PeopleCountRecord, osd_type) == 28);
-static_assert(offsetof(PeopleCountRecord, line_num) == 32);
-static_assert(offsetof(PeopleCountRecord, lines) == 36);
-static_assert(offsetof(PeopleCountRecord, copy_chn) == 180);
-
-static_assert(sizeof(VcaBox) == 32);
-static_assert(sizeof(VcaSettingsRecord) == 64);
-static_assert(offsetof(VcaSettingsRecord, vca_type) == 4);
-static_assert(offsetof(VcaSettingsRecord, fps) == 8);
-static_assert(offsetof(VcaSettingsRecord, width) == 24);
-static_assert(offsetof(VcaSettingsRecord, height) == 28);
-static_assert(offsetof(VcaSettingsRecord, box) == 32);
-
-static_assert(sizeof(CameraLine) == 128);
-static_assert(offsetof(CameraLine, objtype) == 24);
-static_assert(offsetof(CameraLine, sub_lines) == 28);
-static_assert(sizeof(CameraLineCrossingRecord) == 628);
-static_assert(offsetof(CameraLineCrossingRecord, sensitivity) == 4);
-static_assert(offsetof(CameraLineCrossingRecord, width) == 8);
-static_assert(offsetof(CameraLineCrossingRecord, lines) == 16);
-static_assert(offsetof(CameraLineCrossingRecord, copy_chn) == 532);
-static_assert(offsetof(CameraLineCrossingRecord, line_type) == 600);
-static_assert(offsetof(CameraLineCrossingRecord, line_scene) == 604);
-
-static_assert(sizeof(CameraVcaSettingsRecord) == 356);
-static_assert(offsetof(CameraVcaSettingsRecord, fps) == 8);
-static_assert(offsetof(CameraVcaSettingsRecord, width) == 24);
-static_assert(offsetof(CameraVcaSettingsRecord, min_start_x) == 32);
-static_assert(offsetof(CameraVcaSettingsRecord, min_start_y) == 64);
-static_assert(offsetof(CameraVcaSettingsRecord, min_width) == 96);
-static_assert(offsetof(CameraVcaSettingsRecord, min_height) == 128);
-static_assert(offsetof(CameraVcaSettingsRecord, max_start_x) == 160);
-static_assert(offsetof(CameraVcaSettingsRecord, max_start_y) == 192);
-static_assert(offsetof(CameraVcaSettingsRecord, max_width) == 224);
-static_assert(offsetof(CameraVcaSettingsRecord, max_height) == 256);
-static_assert(offsetof(CameraVcaSettingsRecord, copy_chn) == 288);
-
-static_assert(sizeof(VcaSupportRecord) == 44);
-static_assert(offsetof(VcaSupportRecord, support) == 4);
-static_assert(offsetof(VcaSupportRecord, type) == 8);
-static_assert(sizeof(PeopleCountClear) == 20);
-static_assert(offsetof(PeopleCountClear, line) == 12);
-static_assert(offsetof(PeopleCountClear, resetdb) == 16);
-static_assert(sizeof(FisheyeMode) == 20);
-static_assert(offsetof(FisheyeMode, fishcorrect) == 12);
-static_assert(sizeof(FisheyeCamera) == 260);
-static_assert(offsetof(FisheyeCamera, port) == 256);
-static_assert(sizeof(FisheyeCameraSet) == 272);
-static_assert(sizeof(FisheyeCameraCheck) == 20);
-static_assert(sizeof(CameraZoomState) == 12);
+NVR_RECORD(CameraZoomState, 12,
+    (int32_t, chnid,       0, "chnid"),
+    (int32_t, state,       4, "state"),
+    (int32_t, zoom_number, 8, "zoomNumber"));

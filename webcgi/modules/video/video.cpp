@@ -88,11 +88,7 @@ constexpr MemberSpec k_ptz_list_members[] = {
     {"type", MemberType::Int, INT32_MIN, INT32_MAX, Required},
     {"chn_id", MemberType::Int, 0, k_last_channel, Required},
 };
-constexpr MemberSpec k_ptz_entry_members[] = {
-    {"acto_ptz_channel", MemberType::Int}, {"acto_ptz_type", MemberType::Int},
-    {"acto_ptz_preset", MemberType::Int},  {"acto_ptz_patrol", MemberType::Int},
-    {"acto_ptz_pattern", MemberType::Int},
-};
+constexpr auto k_ptz_entry_members = record_members<PtzActionEntry>();
 constexpr MemberSpec k_ptz_old_channel_member[] = {{"old_chn_id", MemberType::Int}};
 constexpr MemberSpec k_ptz_delete_member[] = {{"acto_ptz_channel", MemberType::Int, 0, INT32_MAX, Required}};
 constexpr MemberSpec k_ptz_channels_member[] = {{"ptzChannel", MemberType::Array}};
@@ -102,24 +98,8 @@ constexpr auto k_ptz_delete_members = join_members(k_ptz_list_members, k_ptz_del
 constexpr auto k_ptz_delete_list_members = join_members(k_ptz_list_members, k_ptz_channels_member);
 
 // Members of: OSD, channel names and privacy masks (osd.cpp).
-constexpr MemberSpec k_osd_settings_members[] = {
-    {"camId", MemberType::Int, 0, k_last_channel, Required},
-    {"camName", MemberType::Text, INT32_MIN, INT32_MAX, Required},
-    {"showName", MemberType::Int, 0, 1, Required},
-    {"showDate", MemberType::Int, 0, 1, Required},
-    {"showWeek", MemberType::Int, 0, 1, Required},
-    {"dateFormat", MemberType::Int, 0, 3, Required},
-    {"timeFormat", MemberType::Int, 0, 1, Required},
-    {"datePosX", MemberType::Double, 0, INT32_MAX, Required},
-    {"datePosY", MemberType::Double, 0, INT32_MAX, Required},
-    {"namePosX", MemberType::Double, 0, INT32_MAX, Required},
-    {"namePosY", MemberType::Double, 0, INT32_MAX, Required},
-    {"alpha", MemberType::Int, 0, INT32_MAX, Required},
-};
-constexpr MemberSpec k_channel_name_members[] = {
-    {"camId", MemberType::Int, 0, k_last_channel, Required},
-    {"camName", MemberType::Text, INT32_MIN, INT32_MAX, Required},
-};
+constexpr auto k_osd_settings_members = record_members<OsdRecord>();
+constexpr auto k_channel_name_members = only_members(record_members<OsdRecord>(), {"camId", "camName"});
 constexpr MemberSpec k_camera_masks_set_members[] = {
     {"cnt", MemberType::Int, INT32_MIN, INT32_MAX, Required},
     {"chnid", MemberType::Array, INT32_MIN, INT32_MAX, Required},
@@ -141,23 +121,7 @@ constexpr MemberSpec k_camera_mask_select_members[] = {
     {"chnid", MemberType::Int, 0, k_last_channel, Required},
     {"maskid", MemberType::Int, INT32_MIN, INT32_MAX, Required},
 };
-constexpr MemberSpec k_camera_osd_members[] = {
-    {"ch", MemberType::Int, 0, k_last_channel, Required},
-    {"enable_text", MemberType::Int, INT32_MIN, INT32_MAX, Required},
-    {"text_name", MemberType::Text, INT32_MIN, INT32_MAX, Required},
-    {"textpos", MemberType::Int, INT32_MIN, INT32_MAX, Required},
-    {"enable_date", MemberType::Int, INT32_MIN, INT32_MAX, Required},
-    {"datepos", MemberType::Int, INT32_MIN, INT32_MAX, Required},
-    {"dateformat", MemberType::Int, INT32_MIN, INT32_MAX, Required},
-    {"fontSize", MemberType::Int, INT32_MIN, INT32_MAX, Required},
-    {"enable_text_sub", MemberType::Int},
-    {"text_name_sub", MemberType::Text},
-    {"textpos_sub", MemberType::Int},
-    {"enable_date_sub", MemberType::Int},
-    {"datepos_sub", MemberType::Int},
-    {"dateformat_sub", MemberType::Int},
-    {"fontSizeSub", MemberType::Int},
-};
+constexpr auto k_camera_osd_members = record_members<CameraOsdRecord>();
 
 // Members of: Video loss, alarm-input schedules, camera I/O and audio alarms (event_families.cpp).
 constexpr MemberSpec k_video_loss_short_members[] = {
@@ -260,13 +224,10 @@ constexpr MemberSpec k_people_count_clear_members[] = {
     {"channel", MemberType::Int, 0, k_last_channel, Required}, {"line", MemberType::Int}, {"resetdb", MemberType::Int}};
 constexpr MemberSpec k_vca_support_members[] = {{"channel", MemberType::Int, INT32_MIN, INT32_MAX, Required}};
 constexpr MemberSpec k_fisheye_get_members[] = {{"id", MemberType::Int, 0, k_last_channel, Required}};
-constexpr MemberSpec k_fisheye_set_members[] = {{"chnid", MemberType::Int, 0, k_last_channel, Required},
-                                                {"fishcorrect", MemberType::Int},
-                                                {"fishmount", MemberType::Int},
-                                                {"fishdisplay", MemberType::Int}};
-constexpr auto k_fisheye_check_members = record_members(k_fisheye_camera_fields);
-constexpr auto k_fisheye_camera_set_members =
-    join_members(k_fisheye_check_members, record_members(k_fisheye_camera_set_fields));
+constexpr auto k_fisheye_set_members =
+    only_members(record_members<FisheyeMode>(), {"chnid", "fishcorrect", "fishmount", "fishdisplay"});
+constexpr auto k_fisheye_check_members = record_members<FisheyeCamera>();
+constexpr auto k_fisheye_camera_set_members = record_members<FisheyeCameraSet>(k_fisheye_check_members);
 // Smart-event actions: the channel and the smart event.
 constexpr MemberSpec k_smart_event_members[] = {{"chnid", MemberType::Int, 0, k_last_channel, Required},
                                                 {"event", MemberType::Int, 0, SMART_EVENTS - 1, Required}};
@@ -315,21 +276,10 @@ constexpr MemberSpec k_snapshot_start_stop_members[] = {
     {"stopCnt", MemberType::Int}, {"stopChnId", MemberType::Array}};
 
 // Members of: Regional people counting (people_counting.cpp).
-constexpr MemberSpec k_counting_set_members[] = {
-    {"chnid", MemberType::Int, 0, k_last_channel, Required},
-    {"sensitivity", MemberType::Int},
-    {"minObjX", MemberType::Int},
-    {"minObjY", MemberType::Int},
-    {"minObjWidth", MemberType::Int},
-    {"minObjHeight", MemberType::Int},
-    {"maxObjX", MemberType::Int},
-    {"maxObjY", MemberType::Int},
-    {"maxObjWidth", MemberType::Int},
-    {"maxObjHeight", MemberType::Int},
-    {"copyChn", MemberType::Text},
-    {"regional", MemberType::Array},
-    {"action", MemberType::Array},
-};
+// The settings record's members, then the channels to copy to, the regions and their actions.
+constexpr MemberSpec k_counting_extra[] = {
+    {"copyChn", MemberType::Text}, {"regional", MemberType::Array}, {"action", MemberType::Array}};
+constexpr auto k_counting_set_members = join_members(record_members<RegionalCountingRecord>(), k_counting_extra);
 
 // Every code here needs the event right. The set codes answer "OK"; a change is announced to the
 // core daemon with the channel's settings-changed notice (1403).
