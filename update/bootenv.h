@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "record_decl.h" // header-only: the declaration form of every binary record
+
 constexpr const char *ENV_DEVICE = "/dev/mtd1";  // recorder path of both copies
 constexpr uint32_t ENV_COPY_SIZE = 0x10000;
 constexpr uint32_t ENV_COPY_OFFSET[2] = {0x00000, 0x10000};
@@ -23,17 +25,10 @@ constexpr uint32_t ENV_DATA_SIZE = ENV_COPY_SIZE - 4;  // 65532, bytes 4..65535 
 // The strings must end before the flag byte, so they may use the first 65531 data bytes.
 constexpr uint32_t ENV_STRINGS_SIZE = ENV_DATA_SIZE - 1;
 
-#pragma pack(push, 1)
-struct env_copy {
-    uint32_t crc;                    // CRC-32 of bytes 4..65535 (data and flag)
-    char data[ENV_STRINGS_SIZE];     // name=value\0 ... \0
-    uint8_t flag;                    // write counter
-};
-#pragma pack(pop)
-static_assert(sizeof(env_copy) == ENV_COPY_SIZE);
-static_assert(offsetof(env_copy, crc) == 0);
-static_assert(offsetof(env_copy, data) == 4);
-static_assert(offsetof(env_copy, flag) == 65535);
+NVR_RECORD(env_copy, ENV_COPY_SIZE,
+    (uint32_t,               crc,      0), // CRC-32 of bytes 4..65535 (data and flag)
+    (char[ENV_STRINGS_SIZE], data,     4), // name=value\0 ... \0
+    (uint8_t,                flag, 65535)); // write counter
 
 // ---- Loading, lookup, setting --------------------------------------------------------------
 

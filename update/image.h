@@ -9,43 +9,28 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "record_decl.h" // header-only: the declaration form of every binary record
+
 struct env_mtd_table;  // bootenv.h
 
 constexpr int UPFW_SLOT_COUNT = 7;
 constexpr uint32_t UPFW_HEADER_SIZE = 2048;
 
-#pragma pack(push, 1)
-struct upfw_part_record {
-    uint32_t offset;     // of the part's data in the image file (the first part starts at 2048)
-    uint32_t size;       // of the part's data in bytes, a multiple of 2048
-    uint32_t version;    // a.b.c.d, a in the most significant byte
-    uint32_t load_addr;
-    uint32_t flag;       // load flag
-    uint32_t date;       // year << 16 | month << 8 | day
-    char name[52];       // NUL-terminated; "" = unused slot
-    uint32_t crc;        // CRC-32 of the part's data
-};
-struct upfw_image_header {
-    upfw_part_record part[UPFW_SLOT_COUNT];
-    char build_time[32];  // "%Y-%m-%d %H:%M:%S", NUL-padded
-    char release[8];      // "9.0.16", NUL-padded
-    uint8_t reserved[1448];
-};
-#pragma pack(pop)
-static_assert(sizeof(upfw_part_record) == 80);
-static_assert(offsetof(upfw_part_record, offset) == 0);
-static_assert(offsetof(upfw_part_record, size) == 4);
-static_assert(offsetof(upfw_part_record, version) == 8);
-static_assert(offsetof(upfw_part_record, load_addr) == 12);
-static_assert(offsetof(upfw_part_record, flag) == 16);
-static_assert(offsetof(upfw_part_record, date) == 20);
-static_assert(offsetof(upfw_part_record, name) == 24);
-static_assert(offsetof(upfw_part_record, crc) == 76);
-static_assert(sizeof(upfw_image_header) == UPFW_HEADER_SIZE);
-static_assert(offsetof(upfw_image_header, part) == 0);
-static_assert(offsetof(upfw_image_header, build_time) == 560);
-static_assert(offsetof(upfw_image_header, release) == 592);
-static_assert(offsetof(upfw_image_header, reserved) == 600);
+NVR_RECORD(upfw_part_record, 80,
+    (uint32_t, offset,     0), // of the part's data in the image file (the first part starts at 2048)
+    (uint32_t, size,       4), // of the part's data in bytes, a multiple of 2048
+    (uint32_t, version,    8), // a.b.c.d, a in the most significant byte
+    (uint32_t, load_addr, 12),
+    (uint32_t, flag,      16), // load flag
+    (uint32_t, date,      20), // year << 16 | month << 8 | day
+    (char[52], name,      24), // NUL-terminated; "" = unused slot
+    (uint32_t, crc,       76)); // CRC-32 of the part's data
+
+NVR_RECORD(upfw_image_header, UPFW_HEADER_SIZE,
+    (upfw_part_record[UPFW_SLOT_COUNT], part,         0),
+    (char[32],                          build_time, 560), // "%Y-%m-%d %H:%M:%S", NUL-padded
+    (char[8],                           release,    592), // "9.0.16", NUL-padded
+    (uint8_t[1448],                     reserved,   600));
 
 // The fixed use of each slot: its name, where the maker's build tree keeps its source ("" =
 // none), the file it is cut to (a recorder path), its load flag and the version the builder
