@@ -1,10 +1,11 @@
 # The layout tests, run as cmake -P scripts from tests/layout/CMakeLists.txt:
 #
-#   MODE=tile     NATIVE=layout_dump                       the rows tile their records
+#   MODE=tile     NATIVE=layout_dump                       the fields tile their records
 #   MODE=compare  NATIVE=host layout_dump TARGET=armhf one EMULATOR=qemu-arm|-L|...
 #                 both dumps are the same text, line for line
-#   MODE=cover    NATIVE=layout_dump REPO=source tree      every packed struct declared in a header
-#                 of webcgi/, update/ or tools/ has a row
+#   MODE=cover    NATIVE=layout_dump REPO=source tree      no header of webcgi/, update/ or tools/
+#                 writes a packed struct by hand, and every record they declare with NVR_RECORD
+#                 is in the table
 #
 # Outputs go to WORK; a failure names the records and fields that differ.
 cmake_minimum_required(VERSION 3.20)
@@ -67,9 +68,12 @@ elseif(MODE STREQUAL "cover")
     message(FATAL_ERROR "layout_dump --names failed (${rc})")
   endif()
   string(REPLACE "\n" ";" rows "${names}")
-  set(missing "")
+  set(hand_written "")
+  set(not_in_table "")
+  set(declared 0)
   file(GLOB_RECURSE headers ${REPO}/webcgi/*.h ${REPO}/update/*.h ${REPO}/tools/*.h)
   foreach(header ${headers})
+    file(RELATIVE_PATH where ${REPO} ${header})
     file(READ ${header} text)
     set(packed "")
     # #pragma pack(push, 1) ... #pragma pack(pop) regions
@@ -98,19 +102,36 @@ elseif(MODE STREQUAL "cover")
     foreach(decl ${packed})
       string(REGEX REPLACE "[ \t\r\n]*{$" "" decl "${decl}")
       string(REGEX MATCH "[A-Za-z_][A-Za-z0-9_]*$" name "${decl}")
+      list(APPEND hand_written "${name} (${where})")
+    endforeach()
+    # NVR_RECORD(NAME, ... at the start of a line: each must be in the table
+    string(REGEX MATCHALL "(^|\n)NVR_RECORD\\([ \t]*[A-Za-z_][A-Za-z0-9_]*" found "${text}")
+    foreach(decl ${found})
+      string(REGEX MATCH "[A-Za-z_][A-Za-z0-9_]*$" name "${decl}")
+      math(EXPR declared "${declared} + 1")
       if(NOT name IN_LIST rows)
-        file(RELATIVE_PATH where ${REPO} ${header})
-        list(APPEND missing "${name} (${where})")
+        list(APPEND not_in_table "${name} (${where})")
       endif()
     endforeach()
   endforeach()
-  if(missing)
-    list(JOIN missing "\n  " text)
-    message(FATAL_ERROR "packed records without a row in tests/layout/layout_table.h:\n  ${text}\n"
-                        "Add one line per record: LAYOUT_RECORD(Type, every, field, in, order),")
+  set(faults "")
+  if(hand_written)
+    list(JOIN hand_written "\n  " text)
+    string(APPEND faults "packed records written by hand:\n  ${text}\n"
+                         "Declare each with NVR_RECORD (webcgi/records/record_decl.h): it gives the packed struct, "
+                         "its size and offset asserts, its JSON fields and its place in the layout table.\n")
+  endif()
+  if(not_in_table)
+    list(JOIN not_in_table "\n  " text)
+    string(APPEND faults "records declared in headers that the layout table does not include:\n  ${text}\n"
+                         "Declare records in webcgi/records/, in a module's *_records.h or in update/ "
+                         "(tests/layout/CMakeLists.txt lists those headers).\n")
+  endif()
+  if(faults)
+    message(FATAL_ERROR "${faults}")
   endif()
   list(LENGTH rows count)
-  message("every packed record in a header has one of the ${count} rows")
+  message("no packed record is written by hand; the ${declared} declared records are the table's ${count}")
 else()
   message(FATAL_ERROR "MODE must be tile, compare or cover")
 endif()

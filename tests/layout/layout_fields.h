@@ -1,21 +1,20 @@
-// Machinery of the record layout dump (layout_dump.cpp holds the table of records).
+// Machinery of the record layout dump (layout_table.h gathers the records, layout_dump.cpp
+// prints them).
 //
-// A row names a packed record and every one of its fields in order:
-//
-//   LAYOUT_RECORD(RaidRebuildPayload, disk_port, raid_port),
-//
-// From a row the dump prints the record's size, each field's offset, size and type, then
+// Each record declared with NVR_RECORD (webcgi/records/record_decl.h) becomes a Record here: its
+// size and every field in order with its offset, size and type. From it the dump prints the
+// record's size, each field's offset, size and type, then
 //   - "encoded": the bytes of an instance whose fields were given known values through their own
 //     types (what a sender puts on the wire or into the database), and
 //   - "decoded": the values each field's type reads back from a known byte pattern (what a
 //     receiver makes of the bytes).
 // The same program built for x86-64 and for 32-bit ARM must print the same text: then both sides
-// write the same bytes and read the same values. A row must list the fields so that they tile the
-// record exactly (no gap, no overlap, nothing after the last field); a row that does not is an
-// error, so every byte of a record is covered by a typed field.
+// write the same bytes and read the same values. The fields must tile the record exactly (no gap,
+// no overlap, nothing after the last field); a record that does not is an error, so every byte of
+// a record is covered by a typed field.
 //
 // Fields of a record type (a schedule day inside a schedule) are filled and read as bytes; their
-// own rows cover their fields. Plain `char` is text and reads as bytes: numbers in records use
+// own records cover their fields. Plain `char` is text and reads as bytes: numbers in records use
 // int8_t/uint8_t, whose signedness is the same everywhere (plain char is signed on x86-64 and
 // unsigned on ARM).
 #pragma once
@@ -159,9 +158,8 @@ template <typename V> void encode_at(unsigned char *dst, uint32_t &seed)
     std::memcpy(dst, &value, sizeof value);
 }
 
-// Records declared with NVR_RECORD (webcgi/records/record_decl.h) come with their fields: the
-// layout table includes their headers with NVR_RECORD_REGISTRY naming register_declared, and each
-// declaration adds itself here at start, so a declared record needs no row.
+// Records declared with NVR_RECORD come with their fields: the layout table includes their headers
+// with NVR_RECORD_REGISTRY naming register_declared, and each declaration adds itself here at start.
 inline std::vector<Record> &declared_records()
 {
     static std::vector<Record> records;
@@ -178,24 +176,3 @@ template <typename T> bool register_declared(const char *name)
 }
 
 } // namespace layout
-
-// LAYOUT_FOR_EACH(M, T, a, b, c) gives M(T, a), M(T, b), M(T, c) (up to 256 fields).
-#define LAYOUT_PARENS ()
-#define LAYOUT_EXPAND(...) LAYOUT_EXPAND4(LAYOUT_EXPAND4(LAYOUT_EXPAND4(LAYOUT_EXPAND4(__VA_ARGS__))))
-#define LAYOUT_EXPAND4(...) LAYOUT_EXPAND3(LAYOUT_EXPAND3(LAYOUT_EXPAND3(LAYOUT_EXPAND3(__VA_ARGS__))))
-#define LAYOUT_EXPAND3(...) LAYOUT_EXPAND2(LAYOUT_EXPAND2(LAYOUT_EXPAND2(LAYOUT_EXPAND2(__VA_ARGS__))))
-#define LAYOUT_EXPAND2(...) LAYOUT_EXPAND1(LAYOUT_EXPAND1(LAYOUT_EXPAND1(LAYOUT_EXPAND1(__VA_ARGS__))))
-#define LAYOUT_EXPAND1(...) __VA_ARGS__
-#define LAYOUT_FOR_EACH(M, T, ...) __VA_OPT__(LAYOUT_EXPAND(LAYOUT_FOR_EACH_STEP(M, T, __VA_ARGS__)))
-#define LAYOUT_FOR_EACH_STEP(M, T, first, ...) M(T, first) __VA_OPT__(, LAYOUT_FOR_EACH_AGAIN LAYOUT_PARENS(M, T, __VA_ARGS__))
-#define LAYOUT_FOR_EACH_AGAIN() LAYOUT_FOR_EACH_STEP
-
-#define LAYOUT_FIELD(T, f)                                                                              \
-    ::layout::Field                                                                                      \
-    {                                                                                                    \
-        #f, offsetof(T, f), sizeof(T::f), ::layout::type_name<decltype(T::f)>(),                         \
-            &::layout::encode_at<decltype(T::f)>, &::layout::read_as<decltype(T::f)>                     \
-    }
-
-// One row of the table: the record type, then all of its fields in order.
-#define LAYOUT_RECORD(T, ...) ::layout::Record{#T, sizeof(T), {LAYOUT_FOR_EACH(LAYOUT_FIELD, T, __VA_ARGS__)}}
