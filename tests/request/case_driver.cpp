@@ -80,6 +80,16 @@
 //                               on the recorder), instead of the main one
 //   file PATH PAYLOAD           a sandbox file's bytes
 //   exists PATH                 a sandbox file or directory is there; absent PATH: it is not
+// A table of requests that must all be treated the same way (say, each of these bodies refused):
+//   each TEXT                   one line per request: the case runs once for each, as NAME-1,
+//                               NAME-2 ... (from its seeds, on a fresh sandbox), with every "@" in
+//                               its requests' queries and bodies replaced by TEXT, and the same
+//                               checks for all:
+//                                   case disk-settings-refuse-bad-input
+//                                   post /6101 @
+//                                   each {"portId": 36, "property": 0}
+//                                   each not json
+//                                   answer none
 // A member that must act as if it were missing, whatever wrong value it holds:
 //   like-without BODY           the request, whose body holds "@" where the member's value goes,
 //                               answers, sends and stores exactly what it does with BODY instead
@@ -96,8 +106,8 @@
 //   x:HEX             bytes in hex
 //   "TEXT"            the text's bytes; "TEXT"*N: N times
 //   zeros:N           N zero bytes
-//   Type{f=v ...}     a packed record by its fields (tests/layout/layout_table.h names every
-//                     record and field), every other byte zero. v is a number (a sign, decimal or
+//   Type{f=v ...}     a packed record by its fields (every record declared with NVR_RECORD, by
+//                     its member names), every other byte zero. v is a number (a sign, decimal or
 //                     0x hex), a "TEXT" (into a char field: its bytes, the rest zero; it may fill
 //                     the field without a terminating zero), [n, n, ...] (array elements), or
 //                     (PAYLOAD) for the field's bytes
@@ -345,7 +355,7 @@ struct Payloads {
     {
         const layout::Record *record = find_record(type);
         if (record == nullptr)
-            throw CaseError("no record type " + type + " in tests/layout/layout_table.h");
+            throw CaseError("no record type " + type + " declared with NVR_RECORD");
         std::string bytes = base.empty() ? std::string(record->size, '\0') : base;
         if (bytes.size() != record->size)
             throw CaseError("base of " + type + " has the wrong size");
@@ -429,6 +439,7 @@ struct Case {
     int line = 0;
     std::string name;
     std::vector<Step> steps;
+    std::vector<std::pair<int, std::string>> each; // line, text
 };
 
 std::pair<std::string, std::string> split_word(const std::string &text)
@@ -456,6 +467,43 @@ struct CaseFile {
     std::map<std::string, std::vector<std::string>> setups; // setup NAME: its seed lines
     std::vector<Case> cases;
 };
+
+void replace_all(std::string &text, const std::string &from, const std::string &to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// A case with "each" lines becomes one case per line (NAME-1, NAME-2 ...), each with the line's
+// text in place of "@" in its requests.
+std::vector<Case> expand_each(const std::string &path, std::vector<Case> cases)
+{
+    std::vector<Case> out;
+    for (Case &c : cases) {
+        if (c.each.empty()) {
+            out.push_back(std::move(c));
+            continue;
+        }
+        const bool has_at = std::any_of(c.steps.begin(), c.steps.end(), [](const Step &step) {
+            const CgiRequest &r = step.request;
+            return r.query.find('@') != std::string::npos || r.body.find('@') != std::string::npos;
+        });
+        if (!has_at)
+            throw CaseError(path + ":" + std::to_string(c.line) + ": each without an @ in a request");
+        for (size_t i = 0; i < c.each.size(); ++i) {
+            Case variant = c;
+            variant.each.clear();
+            variant.name = c.name + "-" + std::to_string(i + 1);
+            variant.line = c.each[i].first;
+            for (Step &step : variant.steps) {
+                replace_all(step.request.query, "@", c.each[i].second);
+                replace_all(step.request.body, "@", c.each[i].second);
+            }
+            out.push_back(std::move(variant));
+        }
+    }
+    return out;
+}
 
 CaseFile parse_case_file(const std::string &path)
 {
@@ -590,6 +638,10 @@ CaseFile parse_case_file(const std::string &path)
                 step().exist.push_back(rest);
             } else if (word == "absent") {
                 step().absent.push_back(rest);
+            } else if (word == "each") {
+                if (current == nullptr)
+                    throw CaseError("each outside a case");
+                current->each.emplace_back(number, rest);
             } else if (word == "like-without") {
                 step().like_without = rest;
             } else if (word == "values") {
@@ -604,6 +656,7 @@ CaseFile parse_case_file(const std::string &path)
             throw CaseError(path + ":" + std::to_string(number) + ": " + e.what());
         }
     }
+    file.cases = expand_each(path, std::move(file.cases));
     return file;
 }
 
