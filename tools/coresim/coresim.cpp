@@ -232,8 +232,10 @@ void serve(int fd, const VkMessage &m)
     auto handlers = g_registry.find(id);
     const int record_size = handlers != g_registry.end() ? handlers->second.record_size : 0;
     for (auto &[response_id, payload] : req.replies) {
-        // An answer shorter than one of the records the awaiting code reads is a model fault.
-        if (record_size > 0 && response_id == req.response_id && payload.size() < static_cast<size_t>(record_size))
+        // An answer shorter than one of the records the awaiting code reads is a model fault; an
+        // empty one is a list of none (a search that found nothing).
+        if (record_size > 0 && response_id == req.response_id && !payload.empty() &&
+            payload.size() < static_cast<size_t>(record_size))
             std::fprintf(stderr, "coresim: answer %d of %zu bytes holds no %d-byte record\n", response_id,
                          payload.size(), record_size);
         send(fd, response_id, payload);
