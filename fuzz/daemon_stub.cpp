@@ -41,6 +41,8 @@ int vk_sock_send_msg(int, int msg_id, const void *payload, int size, uint64_t)
     return 0;
 }
 
+void vk_sock_set_send_deadline(VkDeadline) {} // a send here never waits
+
 int vk_sock_receive(long)
 {
     if (!g_stub.open)

@@ -124,6 +124,12 @@ json_post 6136 '{"channel":3}'
 echo "== channel 3's camera OSD text set (/6996), then read back (/6997)"
 json_post 6996 '{"ch":3,"enable_text":1,"text_name":"Gate","textpos":2,"enable_date":1,"datepos":1,"dateformat":1,"fontSize":3}'
 json_post 6997 '{"id":3}'
+echo "== channel 2's PTZ preset 3 named (/5001), then among the camera's presets (/5005)"
+json_post 5001 '{"channelId":2,"action":22,"presetId":3,"panSpeed":1,"tiltSpeed":1,"zoomSpeed":1,"focusSpeed":1,"name":"Door"}'
+json_post 5005 '{"chn":2}' | grep -o '{ "enable": 1, "name": "[^"]*" }'
+echo "== channel 3's camera alarm input 0 named and switched on (/6025), then read back (/6024)"
+json_post 6025 '{"chnid":3,"alarmCnt":1,"alarm":[{"alarmEnable":1,"alarmType":1,"alarmName":"Back door"}]}'
+json_post 6024 '{"chnid":3}' | grep -o '"alarm": \[ { "alarmEnable": 1, "alarmType": 1, "alarmStatus": 0, "alarmName": "[^"]*"'
 echo "== channel 2's recording options set (/6045), then read back (/6044)"
 json_post 6045 '{"cnt":1,"chnid":[2],"camAnr":0,"prevRecordOn":1,"prevRecordDuration":5,"postRecordOn":1,"postRecordDuration":30,"audioEnable":1,"recordExpDate":7,"recordStreamType":1}'
 get 6044 2

@@ -11,17 +11,8 @@
 #include <vector>
 
 #include "layout_fields.h"
-#include "modules/playback/playback_records.h"
-#include "modules/recording/recording_records.h"
-#include "modules/storage/storage_records.h"
-#include "modules/system/user_records.h"
-#include "modules/video/anpr_records.h"
-#include "modules/video/event_families_records.h"
-#include "modules/video/motion_records.h"
-#include "modules/video/osd_records.h"
-#include "modules/video/people_counting_records.h"
-#include "modules/video/snapshot_records.h"
-#include "modules/video/vca_records.h"
+#include "module_records.h" // every webcgi/modules/*/*_records.h (made by tests/layout/CMakeLists.txt)
+#include "records/camera_param_record.h"
 #include "records/event_records.h"
 #include "records/frame_header.h"
 #include "records/oplog_record.h"

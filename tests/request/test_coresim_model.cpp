@@ -479,3 +479,90 @@ TEST(CoresimModel, VcaRulesSetThroughOnePageAreWhatTheGetsAnswer)
     EXPECT_EQ(post("/6132", R"({"channel": 1})"), kJsonHeader + R"({ "region": "", "enable": 0, "sensitivity": 0, )"
                                                                 R"("objtype": 0, "polygonX": "", "polygonY": "" })");
 }
+
+// A PTZ camera keeps the presets, tours, patterns and settings the pages send it: the PTZ
+// information and basic settings answer them afterwards.
+TEST(CoresimModel, PtzCamerasKeepPresetsToursPatternsAndSettingsBetweenPages)
+{
+    Sandbox box;
+    RunningCoresim coresim(box, 1);
+    const auto post = [&](const char *code, const char *body) { return coresim.page(CgiRequest::post_json(code, body)).out; };
+
+    EXPECT_EQ(post("/5001", R"({"channelId": 2, "action": 22, "presetId": 3, "panSpeed": 1, "tiltSpeed": 1,
+        "zoomSpeed": 1, "focusSpeed": 1, "name": "door"})"), kTextHeader + "OK");
+    EXPECT_EQ(post("/6055", R"({"chn": 2, "tourid": 2, "rowsize": 2, "path": [{"preset": 3, "speed": 4, "time": 5},
+        {"preset": 7, "speed": 8, "time": 9}]})"), kTextHeader + "OK");
+    EXPECT_EQ(post("/5004", R"({"chn": 2, "action": 0, "tourid": 2})"), kTextHeader + "OK");
+    EXPECT_EQ(post("/5002", R"({"chn": 2, "tourid": 2})"), kTextHeader + "OK");
+    const std::string info = post("/5005", R"({"chn": 2})");
+    EXPECT_NE(info.find(R"("PRESET": [ { "enable": 0, "name": "" }, { "enable": 0, "name": "" }, { "enable": 1, "name": "door" }, )"),
+              std::string::npos) << info.substr(0, 300);
+    EXPECT_NE(info.find(R"("TOUR": [ [ ], [ { "preset_id": 3, "speed": 4, "timeout": 5 }, { "preset_id": 7, "speed": 8, "timeout": 9 } ], [ ], )"),
+              std::string::npos);
+    EXPECT_NE(info.find(R"("PATTERN": [ { "enable": 0 }, { "enable": 1 }, { "enable": 0 }, { "enable": 0 } ])"), std::string::npos);
+    EXPECT_NE(info.find(R"("tour_status": [ [ 0, 1, 0, 0, 0, 0, 0, 0 ], )"), std::string::npos);
+    // Another channel's camera holds none of it.
+    EXPECT_EQ(post("/5005", R"({"chn": 1})").find(R"("name": "door")"), std::string::npos);
+
+    // Clearing the tour empties it; deleting the pattern (3 -> 27) disables it.
+    EXPECT_EQ(post("/6057", R"({"chn": 2, "tourid": 2})"), kTextHeader + "OK");
+    EXPECT_EQ(post("/5004", R"({"chn": 2, "action": 3, "tourid": 2})"), kTextHeader + "OK");
+    const std::string cleared = post("/5005", R"({"chn": 2})");
+    EXPECT_NE(cleared.find(R"("TOUR": [ [ ], [ ], [ ], )"), std::string::npos);
+    EXPECT_NE(cleared.find(R"("PATTERN": [ { "enable": 0 }, { "enable": 0 }, )"), std::string::npos);
+
+    // Basic settings go to the named channel and the masked ones.
+    EXPECT_EQ(post("/5012", R"({"chnId": 2, "presetSpeed": 6, "channelMask": "00001"})"), kJsonHeader + R"({ "status": 0 })");
+    for (const char *channel : {R"({"chnId": 2})", R"({"chnId": 4})"})
+        EXPECT_NE(post("/5011", channel).find(R"("presetSpeed": 6)"), std::string::npos) << channel;
+    EXPECT_NE(post("/5011", R"({"chnId": 3})").find(R"("presetSpeed": 0)"), std::string::npos);
+
+    // The camera's PTZ speed is one below the page's; the serial port is the stored one.
+    EXPECT_EQ(post("/5008", R"({"chn": 2, "Speed": 5})"), kTextHeader);
+    EXPECT_EQ(post("/6051", R"({"cnt": 1, "chnid": [2], "connectType": 1, "baudRate": 9600, "dataBits": 8,
+        "stopBits": 1, "parityType": 0, "protocol": 3, "address": 7})"), kTextHeader + "OK");
+    JsonDoc model(dump(box));
+    ASSERT_NE(model.root, nullptr);
+    EXPECT_EQ(text_of(member(member(model.root, "cameraParams"), "2"), "vsetting.html ptzspeed"), "4");
+    json_object *ptz = json_object_array_get_idx(member(model.root, "ptz"), 2);
+    EXPECT_EQ(int_of(ptz, "chn"), 2);
+    EXPECT_EQ(json_object_get_int(json_object_array_get_idx(member(ptz, "port"), 1)), 9600);
+}
+
+// The cameras' alarm points keep what the alarm pages set, and the names the pages store are what
+// the daemon knows; the recorder's outputs follow the manual switch and the stored records.
+TEST(CoresimModel, AlarmPointsSetThroughThePagesAreWhatTheCamerasAnswer)
+{
+    Sandbox box;
+    RunningCoresim coresim(box, 1);
+    const auto post = [&](const char *code, const char *body) { return coresim.page(CgiRequest::post_json(code, body)).out; };
+
+    EXPECT_EQ(post("/6025", R"({"chnid": 3, "alarmCnt": 2, "copyCnt": 1, "copyChn": [4],
+        "alarm": [{"alarmEnable": 1, "alarmType": 1, "alarmName": "door"}, {"alarmEnable": 1, "alarmType": 0}]})"),
+              kTextHeader + "OK");
+    const std::string inputs = post("/6024", R"({"chnid": 3})");
+    EXPECT_EQ(inputs.rfind(kJsonHeader + R"({ "chnid": 3, "alarmCnt": 4, "alarm": [ { "alarmEnable": 1, "alarmType": 1, )"
+                                         R"("alarmStatus": 0, "alarmName": "door", )", 0), 0u) << inputs.substr(0, 200);
+    EXPECT_NE(inputs.find(R"({ "alarmEnable": 1, "alarmType": 0, "alarmStatus": 0, "alarmName": "", )"), std::string::npos);
+    // The masked channel's camera took the same settings.
+    EXPECT_NE(post("/6024", R"({"chnid": 4})").find(R"("alarm": [ { "alarmEnable": 1, "alarmType": 1, )"), std::string::npos);
+
+    EXPECT_EQ(post("/6029", R"({"chnid": 3, "alarmCnt": 2, "alarm": [{"alarmType": 2, "delayTime": 9, "alarmName": "bell"}]})"),
+              kTextHeader + "OK");
+    EXPECT_EQ(post("/6033", R"({"chnid": 3, "alarmId": 0, "state": 1})"), kTextHeader + "OK");
+    const std::string outputs = post("/6028", R"({"chnid": 3})");
+    EXPECT_NE(outputs.find(R"("alarm": [ { "alarmType": 2, "alarmStatus": 1, "alarmName": "bell", "delayTime": 9, )"),
+              std::string::npos) << outputs.substr(0, 200);
+
+    EXPECT_EQ(post("/6022", R"({"alarmId": 1, "name": "siren", "durationTime": 30})"), kTextHeader + "OK");
+    EXPECT_EQ(post("/6023", R"({"id": 1, "enable": 1})"), kTextHeader + "OK");
+    JsonDoc model(dump(box));
+    ASSERT_NE(model.root, nullptr);
+    json_object *output = json_object_array_get_idx(member(model.root, "alarmOutputs"), 1);
+    EXPECT_EQ(text_of(output, "name"), "siren");
+    EXPECT_EQ(int_of(output, "durationTime"), 30);
+    EXPECT_TRUE(json_object_get_boolean(member(json_object_array_get_idx(member(member(model.root, "alarms"), "outputs"), 1), "active")));
+    json_object *camera = json_object_array_get_idx(member(model.root, "cameraAlarms"), 3);
+    EXPECT_EQ(text_of(json_object_array_get_idx(member(camera, "inputs"), 0), "name"), "door");
+    EXPECT_EQ(text_of(json_object_array_get_idx(member(camera, "outputs"), 0), "name"), "bell");
+}

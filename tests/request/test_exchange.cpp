@@ -3,15 +3,18 @@
 // that must be ignored (another response id, a null payload, a late answer after the wait gave
 // up), no-wait sends, a callback that ends the wait without an answer, a daemon that is not
 // running, short and empty payloads handed to builders, the shared answer builders, several
-// exchanges in one process, and the wait limit of a request id (counted in poll ticks with a
-// large NVR_TIME_SCALE; times are checked with loose bounds only), and the replay script's
-// compact payloads that coresim must refuse.
+// exchanges in one process, the wait limit of a request id (with a large NVR_TIME_SCALE; times
+// are checked with loose bounds only), a daemon that misbehaves on the wire (stops in the middle
+// of a message, drips it, lies about its length, floods other messages, does not read what it
+// is sent), and the replay script's payloads and options that coresim must refuse.
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "child_run.h"
+#include "vksocket/vksocket.h"
 #include "webcgi_run.h"
 
 namespace {
@@ -33,17 +36,27 @@ CgiRequest probe(const std::string &code, const std::string &body, const std::st
     return req;
 }
 
-// The lines the probe's callback reported on standard error.
+// The lines the probe's callback reported on standard error ("delivered ...").
 std::vector<std::string> deliveries(const CgiResult &r)
 {
     std::vector<std::string> lines;
     size_t pos = 0;
-    while ((pos = r.err.find("probe: ", pos)) != std::string::npos) {
+    while ((pos = r.err.find("probe: delivered", pos)) != std::string::npos) {
         size_t end = r.err.find('\n', pos);
         lines.push_back(r.err.substr(pos + 7, end - pos - 7));
         pos = end;
     }
     return lines;
+}
+
+// Microseconds the first cgi_start_ipc of a /9100 run took ("probe: waited us=N"), -1 if none.
+long long waited_us(const CgiResult &r)
+{
+    long long us = -1;
+    const size_t at = r.err.find("probe: waited us=");
+    if (at != std::string::npos)
+        std::sscanf(r.err.c_str() + at, "probe: waited us=%lld", &us);
+    return us;
 }
 
 // "done=D us=N wake=W" of /9101.
@@ -114,6 +127,10 @@ const std::vector<Exchange> kAnswered = {
      kTextHeader + "CGI OK status:[0]"},
     {"g_callback_done 2 ends the wait without an error answer", R"({"id":9100,"answer":"done2"})",
      "9100 14100 00000000\n", ""},
+    {"dripped a byte a millisecond, whole within the limit", R"({"id":9100,"answer":"json"})",
+     "9100 14100 2a000000 drip=1000\n", kJsonHeader + "{ \"status\": 42 }"},
+    {"another response dripped first, then the right one", R"({"id":9100,"answer":"json"})",
+     "9100 14101 09000000 drip=300\n9100 14100 03000000 drip=300\n", kJsonHeader + "{ \"status\": 3 }"},
     {"no-wait send answers by itself", R"({"id":9100,"nowait":1})", "9100 none\n", kTextHeader + "OK"},
     {"null callback sends nothing", R"({"id":9100,"nocallback":1})", "9100 14100 00000000\n",
      kTextHeader + "start=-1", 0},
@@ -225,40 +242,123 @@ TEST_F(ExchangeTest, NoWaitReturnsWithoutWaitingForAnAnswer)
 TEST_F(ExchangeTest, WaitLimitOfTheRequestId)
 {
     // (The limits of codes that are built live in their rows: see the request rows test.)
-    // A waiter that receives nothing sleeps once per poll tick, so the number of times the
-    // probe's thread slept in cgi_start_ipc counts the ticks however busy the machine is; the
-    // time spent is at least the scaled limit (a tick is 20 us at this scale).
+    // A waiter that receives nothing ends at its limit, never before, and not a tick after (the
+    // least of two runs, so that a busy machine does not make it look late); it sleeps until its
+    // deadline instead of waking every tick.
     struct Limit {
         int request_id;
         int ticks;
     };
     const Limit limits[] = {{9101, 1000}, {3700, 1500}, {1153, 3000}, {1701, 6000}, {3494, 15000}};
-    const long scale = 2000;
+    const long scale = 1000;
     for (const Limit &l : limits) {
         SCOPED_TRACE(l.request_id);
-        Timing t = time("{\"id\":" + std::to_string(l.request_id) + "}", "", scale);
+        Timing t = time("{\"id\":" + std::to_string(l.request_id) + ",\"repeat\":2}", "", scale);
+        const long long limit_us = l.ticks * 40000LL / scale;
         EXPECT_EQ(t.done, 0);
         EXPECT_EQ(t.wake, -1);
-        EXPECT_GE(t.sleeps, l.ticks - l.ticks / 100);
-        EXPECT_LE(t.sleeps, l.ticks + l.ticks / 20 + 20);
-        EXPECT_GE(t.us, l.ticks * 40000LL / scale);
+        EXPECT_GE(t.us, limit_us);
+        EXPECT_LT(t.us, limit_us + limit_us / 5 + 5000);
+        EXPECT_GE(t.sleeps, 1);
+        EXPECT_LE(t.sleeps, 4);
     }
 }
 
-// A replay payload that is not hex parts with whole repeat counts (or that would pass 64 MiB)
-// stops coresim at start, rather than answering with something the script did not say.
-TEST(ReplayScript, MalformedCompactPayloadsStopCoresimAtStart)
+// A daemon that misbehaves on the wire: whatever arrives, the waiter gives up at its limit (40 ms
+// at this scale: 1000 ticks, counted from the send), no builder sees a message that is not whole,
+// and the JSON error body follows. A waiter that blocked in a read until a message was whole, or
+// that began its limit again with every byte, would still be waiting when the run is killed.
+struct Stall {
+    const char *name;
+    std::string replay;
+    const char *delivered; // the only response id the callback may see, or nullptr for none
+};
+const std::vector<Stall> kStalls = {
+    {"stops in the middle of the header", "9100 14100 2a000000 cut=16\n", nullptr},
+    {"stops in the middle of the payload, after a whole record", "9100 14100 2a0000002b000000 cut=36\n", nullptr},
+    {"wrong magic, a payload of 33 bytes", "9100 14100 ff*33 magic=12345678\n", nullptr},
+    {"a length that claims more than comes", "9100 14100 2a000000 length=8\n", nullptr},
+    {"drips one byte per tick, whole only after 42 s", "9100 14100 2a000000+00*1048576 drip=40\n", nullptr},
+    {"a flood of other messages", "9100 14101 2a000000 forever\n", "id=14101"},
+    {"other messages dripping in without end", "9100 14101 2a000000 forever drip=40\n", "id=14101"},
+};
+
+TEST_F(ExchangeTest, StalledDaemonGetsTheErrorBodyAtTheLimit)
+{
+    const long long limit_us = 40000;
+    for (const Stall &c : kStalls) {
+        SCOPED_TRACE(c.name);
+        CgiRequest req = probe("/9100", R"({"id":9100,"answer":"json"})", c.replay, 1000);
+        req.timeout_ms = 20000;
+        const CgiResult r = run_webcgi(box, req);
+        EXPECT_EQ(r.out, kJsonError);
+        EXPECT_EQ(r.status, 0) << r.err.substr(0, 400);
+        EXPECT_EQ(r.daemon_ids(), std::vector<int>{9100});
+        const long long us = waited_us(r);
+        EXPECT_GE(us, limit_us);
+        EXPECT_LT(us, limit_us + 2000000);
+        for (const std::string &line : deliveries(r))
+            EXPECT_TRUE(c.delivered && line.find(c.delivered) != std::string::npos) << line;
+    }
+}
+
+// A daemon that accepts the connection and never reads it: a message larger than the socket
+// buffer cannot be handed over. The sends give up at their deadline (3000 attempts of 10 ms: 30 ms
+// at this scale), so a notice returns and a waiting request waits its limit after that and answers
+// the error body.
+TEST_F(ExchangeTest, DaemonThatDoesNotReadCannotHoldTheSender)
+{
+    const int deaf = vksock_server_listen(box.path("/var/run/vksocket")); // listens, never accepts
+    ASSERT_GE(deaf, 0);
+    struct Case {
+        const char *body;
+        std::string out;
+        long long at_least_us, at_most_us;
+    };
+    const Case cases[] = {
+        {R"({"id":9100,"nowait":1,"fill":4194304})", kTextHeader + "OK", 30000, 30000 + 2000000},
+        {R"({"id":9100,"answer":"json","fill":4194304})", kJsonError, 30000 + 40000, 70000 + 2000000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        CgiRequest req = probe("/9100", c.body, "", 1000);
+        req.daemon = Daemon::None;
+        req.timeout_ms = 20000;
+        const CgiResult r = run_webcgi(box, req);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.status, 0) << r.err.substr(0, 400);
+        EXPECT_GE(waited_us(r), c.at_least_us);
+        EXPECT_LT(waited_us(r), c.at_most_us);
+    }
+    close(deaf);
+    unlink(box.path("/var/run/vksocket").c_str());
+}
+
+// A replay payload that is not hex parts with whole repeat counts (or that would pass 64 MiB), or
+// an option coresim does not know or whose value is not a whole number in range, stops coresim at
+// start, rather than answering with something the script did not say.
+TEST(ReplayScript, MalformedLinesStopCoresimAtStart)
 {
     Sandbox box;
-    for (const char *payload : {"00*", "*4", "0*4", "zz*2", "00*4x", "00+", "+00", "00**2", "00*67108865", "00*-1"}) {
-        SCOPED_TRACE(payload);
-        box.write_file("/var/log/bad.replay", std::string("3433 8433 ") + payload + "\n");
+    struct Bad {
+        std::string tail;
+        const char *error;
+    };
+    std::vector<Bad> bad;
+    for (const char *payload : {"00*", "*4", "0*4", "zz*2", "00*4x", "00+", "+00", "00**2", "00*67108865", "00*-1"})
+        bad.push_back({payload, "bad hex payload"});
+    for (const char *options : {"cut", "cut=", "cut=-1", "cut=1x", "length=4294967296", "magic=xyz", "magic=123456789",
+                                "drip=0", "drip", "forever=1", "slow"})
+        bad.push_back({std::string("00 ") + options, "bad option"});
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.tail);
+        box.write_file("/var/log/bad.replay", "3433 8433 " + b.tail + "\n");
         const ChildResult r = run_child({.program = bin_path("coresim"),
                                          .args = {"--root", box.root, "--replay", box.path("/var/log/bad.replay")},
                                          .env = {"PATH=/usr/bin:/bin"},
                                          .timeout_ms = 10000});
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("bad hex payload"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(b.error), std::string::npos) << r.err;
     }
 }
 

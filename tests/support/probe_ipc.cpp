@@ -5,6 +5,8 @@
 //   /9100  one exchange, or a JSON array of exchanges run one after another. Members:
 //          "id"       request id (default 9100)
 //          "payload"  request payload as hex (default none)
+//          "fill"     request payload of this many zero bytes instead (a message larger than a
+//                     socket buffer, for a daemon that does not read)
 //          "nowait"   1: send without waiting, close, answer the text "OK"
 //          "response" response id listed in the answer table (default id + 5000)
 //          "size"     record size of that row (default 4)
@@ -25,7 +27,8 @@
 //   /9102  config database only: {"max_cameras": get_param_int("max_cameras", 32)}.
 //
 // Every message the callback receives is reported on standard error as
-// "probe: delivered id=<response id> length=<header length> pointer=<yes|null>".
+// "probe: delivered id=<response id> length=<header length> pointer=<yes|null>", and the time
+// each cgi_start_ipc of /9100 took as "probe: waited us=<microseconds>".
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -153,10 +156,20 @@ std::string decode_hex(const std::string &hex)
     return out;
 }
 
+// cgi_start_ipc, its time reported.
+void start_ipc_timed(int id, const std::string &payload, int no_wait)
+{
+    const auto start = Clock::now();
+    cgi_start_ipc(on_probe_ipc_callback, id, static_cast<int>(payload.size()), payload.empty() ? nullptr : payload.data(),
+                  no_wait);
+    std::fprintf(stderr, "probe: waited us=%lld\n", microseconds(Clock::now() - start));
+}
+
 void run_exchange(json_object *spec)
 {
     const int id = member_int(spec, "id", 9100);
-    const std::string payload = decode_hex(member_text(spec, "payload"));
+    const int fill = std::clamp(member_int(spec, "fill", 0), 0, 64 << 20);
+    const std::string payload = fill > 0 ? std::string(static_cast<size_t>(fill), '\0') : decode_hex(member_text(spec, "payload"));
     g_probe_answer = {member_int(spec, "response", id + VKSOCK_RESPONSE_OFFSET), member_int(spec, "size", 4),
                       builder_named(member_text(spec, "answer"))};
     g_hand_null = member_int(spec, "null", 0) == 1;
@@ -171,14 +184,12 @@ void run_exchange(json_object *spec)
         return;
     }
     if (member_int(spec, "nowait", 0) == 1) {
-        cgi_start_ipc(on_probe_ipc_callback, id, static_cast<int>(payload.size()),
-                      payload.empty() ? nullptr : payload.data(), 1);
+        start_ipc_timed(id, payload, 1);
         cgi_stop_ipc();
         cgi_writeback_webserver(CGI_TEXT, "OK");
         return;
     }
-    cgi_start_ipc(on_probe_ipc_callback, id, static_cast<int>(payload.size()),
-                  payload.empty() ? nullptr : payload.data(), 0);
+    start_ipc_timed(id, payload, 0);
     if (g_callback_done == 0)
         cgi_error_to_webserver(CGI_JSON);
     const int late = member_int(spec, "late", 0);

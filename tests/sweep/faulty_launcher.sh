@@ -21,5 +21,20 @@ if [[ $program == */webcgi ]]; then
       2) kill -SEGV $$ ;;
     esac
   fi
+  # Under a daemon whose answer is never whole in time (its replay shapes the message: cut, drip,
+  # wrong magic, flood), the exchange's deadline is broken twice: the first such case runs with a
+  # wait limit a thousand times too long and is still waiting when the sweep kills it; the second
+  # answers as a builder handed a cut-off message would.
+  replay=$NVR_ROOT/var/log/sweep.replay
+  if [[ -f $replay ]] && grep -qE ' (cut|drip|magic)=[0-9a-f]+| forever' "$replay"; then
+    if [[ ! -e $NVR_ROOT/var/log/deadline-broken ]]; then
+      touch "$NVR_ROOT/var/log/deadline-broken"
+      NVR_TIME_SCALE=1 exec "$program" "$@"
+    elif [[ ! -e $NVR_ROOT/var/log/cut-message-answered ]]; then
+      touch "$NVR_ROOT/var/log/cut-message-answered"
+      printf 'Content-type: application/json\r\n\r\n{ "status": 0 }'
+      exit 0
+    fi
+  fi
 fi
 exec "$program" "$@"

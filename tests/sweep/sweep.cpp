@@ -18,17 +18,20 @@
 //      zeroed record; the inputs whose run sent an awaited request reached the daemon exchange;
 //   2. those inputs run again against each hostile daemon (daemon_variants: short, empty and
 //      1 MiB payloads, records whose counts claim more than was sent, extra, foreign and repeated
-//      responses, silence, and the recorder model reading back what the requests stored), one
-//      coresim per daemon for the whole batch.
+//      responses, silence, daemons that stop in the middle of a header or a payload, send a wrong
+//      magic, drip a message byte by byte or flood other messages, and the recorder model reading
+//      back what the requests stored), one coresim per daemon for the whole batch.
 // After every run: webcgi ended within its wait limit (NVR_TIME_SCALE), by itself (no signal),
 // with exit status 0 (or 255, the refused multipart body), no sanitizer report, and at most one
-// answer. After every batch: no line of var/log/commands.log carries a marker, no file is named
+// answer; with a daemon whose answer is never whole in time, the same answer as with a silent
+// daemon (so a cut-off message never reached a builder). After every batch: no line of var/log/commands.log carries a marker, no file is named
 // after one (but uploads in the sandbox's /tmp), none appeared outside the sandbox, the recorder's
 // own paths did not appear on this machine, and coresim ended normally.
 //
 // --share N runs one case in N of every code (at least one each), chosen by the rotation R (by
 // default the day number, or NVR_SWEEP_ROTATION), and of the inputs that reach the exchange one
-// daemon each instead of all of them: so each run takes another slice and every code some cases.
+// daemon each instead of all of them (the daemons whose answer is never whole go with the inputs
+// of silence): so each run takes another slice and every code some cases.
 // Without --share, everything runs. It prints the codes and cases tried and every finding; its
 // exit status is 1 when there is a finding. A run may last 4 of the longest waits (15000 ticks at
 // NVR_TIME_SCALE 1000: 0.6 s each) and 30 s more for a sanitizer build on a loaded machine.
@@ -42,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -450,12 +454,18 @@ struct DaemonVariant {
     const char *name;
     // The replay lines that answer one awaited request (none: coresim in recorder mode).
     std::function<std::string(const Awaited &)> lines;
+    // Nothing whole answers in time: the case must end as it does with a silent daemon (within
+    // its wait limit, with the same answer), and it runs with the inputs that silence gets.
+    bool like_silence = false;
 };
 constexpr const char *k_recorder = "recorder mode";
+constexpr const char *k_silence = "silence";
 
-std::string answer_line(const Awaited &a, const std::string &payload)
+// `options`: coresim's replay options that shape how the message goes out (coresim.h).
+std::string answer_line(const Awaited &a, const std::string &payload, const std::string &options = "")
 {
-    return std::to_string(a.request) + " " + std::to_string(a.response) + " " + payload + "\n";
+    return std::to_string(a.request) + " " + std::to_string(a.response) + " " + payload +
+           (options.empty() ? "" : " " + options) + "\n";
 }
 
 // The first daemon of every batch: one zeroed record, the answer of a recorder with nothing to say.
@@ -490,7 +500,23 @@ const std::vector<DaemonVariant> &daemon_variants()
                           record_of_words(0xffffffff, std::max(other.record_size, 1)) + "\n";
              return lines + answer_line(a, record_of_words(2, a.record_size));
          }},
-        {"silence", [](const Awaited &a) { return std::to_string(a.request) + " none\n"; }},
+        {k_silence, [](const Awaited &a) { return std::to_string(a.request) + " none\n"; }},
+        // Daemons that stop in the middle of a message, drip it or flood other messages: no
+        // answer is whole by the deadline, so none may reach a builder or hold webcgi past it.
+        {"stops in the middle of the header",
+         [](const Awaited &a) { return answer_line(a, record_of_words(1, a.record_size), "cut=16"); }, true},
+        {"stops in the middle of the payload, after a whole record",
+         [](const Awaited &a) {
+             return answer_line(a, record_of_words(1, 2 * a.record_size), "cut=" + std::to_string(32 + a.record_size));
+         },
+         true},
+        {"a wrong magic and a payload of 33 bytes", [](const Awaited &a) { return answer_line(a, "ff*33", "magic=12345678"); },
+         true},
+        {"drips one byte per tick, whole only after 42 s",
+         [](const Awaited &a) { return answer_line(a, "01*1048576", "drip=40"); }, true},
+        {"a flood of another response id", [](const Awaited &a) {
+             return std::to_string(a.request) + " 0 " + record_of_words(1, a.record_size) + " forever\n";
+         }, true},
         // The recorder model itself, which reads back what the hostile requests stored.
         {k_recorder, nullptr},
     };
@@ -648,19 +674,33 @@ public:
             for (const size_t i : picked)
                 if (corpus[i].one_member)
                     reached.push_back(i);
+        // In a share, each input meets one daemon; those like silence go with silence's inputs.
         const auto &variants = daemon_variants();
+        std::vector<size_t> slot(variants.size());
+        size_t slots = 0, silence_slot = 0;
+        for (size_t v = 0; v < variants.size(); ++v) {
+            if (!variants[v].like_silence) {
+                if (variants[v].name == std::string(k_silence))
+                    silence_slot = slots;
+                slot[v] = slots++;
+            }
+        }
+        for (size_t v = 0; v < variants.size(); ++v)
+            if (variants[v].like_silence)
+                slot[v] = silence_slot;
+        silent_answers_.clear();
         for (size_t v = 0; v < variants.size() && !reached.empty(); ++v) {
             if (!exchange && variants[v].lines)
                 continue;
             std::vector<size_t> these;
             for (size_t k = 0; k < reached.size(); ++k)
-                if (plan_.share <= 1 || (k + salt + static_cast<size_t>(plan_.rotation)) % variants.size() == v)
+                if (plan_.share <= 1 || (k + salt + static_cast<size_t>(plan_.rotation)) % slots == slot[v])
                     these.push_back(reached[k]);
             if (these.empty())
                 continue;
             with_daemon(row, variants[v], [&] {
                 for (const size_t i : these)
-                    run(row, corpus[i], variants[v]);
+                    run(row, corpus[i], variants[v], i);
             });
         }
         check_traces(row);
@@ -692,8 +732,9 @@ private:
                                       variant.name + "\")");
     }
 
-    // Runs one case; true when it sent the request its row awaits an answer to.
-    bool run(const CatalogueRow &row, const SweepCase &c, const DaemonVariant &variant)
+    // Runs one case (input `input` of the corpus); true when it sent the request its row awaits an
+    // answer to.
+    bool run(const CatalogueRow &row, const SweepCase &c, const DaemonVariant &variant, size_t input = 0)
     {
         const std::string marker = run_tag() + "x" + std::to_string(next_marker_++);
         markers_.push_back({marker, c.name + " (daemon: " + variant.name + ")"});
@@ -715,6 +756,12 @@ private:
         std::string fault = run_fault(r);
         if (fault.empty() && c.no_session && row.right != "public" && r.out.rfind("Status: 401", 0) != 0)
             fault = "served without a live session: " + printable(r.out);
+        if (variant.name == std::string(k_silence))
+            silent_answers_[input] = r.out;
+        const auto silent = silent_answers_.find(input);
+        if (fault.empty() && variant.like_silence && silent != silent_answers_.end() && r.out != silent->second)
+            fault = "answered otherwise than with a silent daemon: " + printable(r.out) + " (silent: " +
+                    printable(silent->second) + ")";
         if (!fault.empty())
             totals_.add(row.code, c.name + " (daemon: " + variant.name + "): " + fault);
         if (plan_.verbose)
@@ -781,6 +828,7 @@ private:
     std::string log_;
     std::vector<std::pair<std::string, std::string>> markers_; // marker, case
     long next_marker_ = 0;
+    std::map<size_t, std::string> silent_answers_; // this batch's answers with a silent daemon, by input
 };
 
 long day_number() { return static_cast<long>(std::time(nullptr) / 86400); }

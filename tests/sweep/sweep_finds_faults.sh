@@ -7,7 +7,8 @@ out=$(NVR_TEST_EMULATOR=$launcher "$sweep" --codes /6100 2>&1)
 status=$?
 missing=0
 for kind in "more than one answer" "a command line carries the marker" "a file named after the marker: /etc/" \
-            "a file outside the sandbox: /tmp/" "sanitizer report" "(a signal)" "served without a live session"; do
+            "a file outside the sandbox: /tmp/" "sanitizer report" "(a signal)" "served without a live session" \
+            "did not end within its wait limit" "answered otherwise than with a silent daemon"; do
   if ! grep -qF -- "$kind" <<<"$out"; then
     echo "no finding: $kind"
     missing=1

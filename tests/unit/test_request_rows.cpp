@@ -148,8 +148,8 @@ TEST(RequestRows, WaitLimitsComeFromTheRows)
     EXPECT_EQ(request_wait_ticks(3420), 6000);
 }
 
-// The README's table of rights is the rows' own: regenerate it with `build/bin/webcgi --rights`
-// when a row's right changes.
+// The README's table of rights is the rows' own: scripts/rights-table.sh (or `ninja rights-table`)
+// rewrites it from `webcgi --rights` when a row is added or its right changes.
 TEST(RequestRows, ReadmeRightsTableIsTheRows)
 {
     std::ifstream in(NVR_SOURCE_DIR "/README.md");
@@ -163,7 +163,7 @@ TEST(RequestRows, ReadmeRightsTableIsTheRows)
     ASSERT_NE(from, std::string::npos) << "README.md has no rights table";
     ASSERT_NE(to, std::string::npos);
     EXPECT_EQ(readme.substr(from + begin.size(), to - from - begin.size()), request_rights_table())
-        << "README.md's rights table is stale: put the output of `build/bin/webcgi --rights` in its place";
+        << "README.md's rights table is stale: run scripts/rights-table.sh (or ninja -C build rights-table)";
 
     int status = -1;
     EXPECT_EQ(run_catalogue("", &status, "--rights"), request_rights_table());

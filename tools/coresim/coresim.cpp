@@ -8,14 +8,18 @@
 #include "registry.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -84,9 +88,15 @@ volatile sig_atomic_t g_stop = 0;
 void on_signal(int) { g_stop = 1; }
 
 // --replay: for each request id the answers to send, in order, each time the request arrives.
+// Besides the id and payload, a line may shape how its message goes out (see coresim.h).
 struct ReplayAnswer {
     int response_id;
     std::string payload;
+    std::optional<uint32_t> magic;  // header word 0 as sent
+    std::optional<uint32_t> length; // header word 5 as sent
+    size_t cut = std::string::npos; // bytes of the message sent before the daemon stalls
+    long drip_us = 0;               // > 0: one byte every drip_us microseconds
+    bool forever = false;           // sent again and again until the client closes
 };
 std::map<int, std::vector<ReplayAnswer>> g_replay;
 bool g_replay_mode = false;
@@ -142,6 +152,40 @@ bool replay_payload(const std::string &text, std::string &out)
     return true;
 }
 
+// A whole unsigned decimal or (hex) number that fits `limit`.
+bool parse_number(const std::string &text, int base, unsigned long long limit, unsigned long long &out)
+{
+    if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text[0])))
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    out = std::strtoull(text.c_str(), &end, base);
+    return errno == 0 && *end == '\0' && out <= limit;
+}
+
+// The options after a replay line's payload: magic=HEX length=N cut=N drip=MICROSECONDS forever.
+bool replay_options(std::istringstream &words, ReplayAnswer &a)
+{
+    for (std::string word; words >> word;) {
+        const size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals), value = equals == std::string::npos ? "" : word.substr(equals + 1);
+        unsigned long long n = 0;
+        if (name == "forever" && equals == std::string::npos)
+            a.forever = true;
+        else if (name == "magic" && parse_number(value, 16, UINT32_MAX, n))
+            a.magic = static_cast<uint32_t>(n);
+        else if (name == "length" && parse_number(value, 10, UINT32_MAX, n))
+            a.length = static_cast<uint32_t>(n);
+        else if (name == "cut" && parse_number(value, 10, k_replay_payload_limit, n))
+            a.cut = static_cast<size_t>(n);
+        else if (name == "drip" && parse_number(value, 10, 60000000, n) && n > 0)
+            a.drip_us = static_cast<long>(n);
+        else
+            return false;
+    }
+    return true;
+}
+
 bool load_replay(const std::string &file)
 {
     std::ifstream in(file);
@@ -171,6 +215,10 @@ bool load_replay(const std::string &file)
                 return false;
             }
         }
+        if (!replay_options(words, a)) {
+            std::fprintf(stderr, "coresim: %s:%d: bad option\n", file.c_str(), lineno);
+            return false;
+        }
         answers.push_back(std::move(a));
     }
     return true;
@@ -194,6 +242,91 @@ void log_message(int id, const std::string &payload)
 
 uint32_t g_sequence = 0;
 
+// A message on its way to a client: its bytes and how they go out.
+struct Outgoing {
+    std::string bytes;
+    size_t sent = 0;
+    long drip_us = 0;         // > 0: one byte at a time, this far apart
+    bool forever = false;     // begun again once sent
+    bool stall_after = false; // a message cut short: the daemon sends nothing more on this connection
+};
+
+// A connected client: the message being read from it and the messages queued for it. Nothing waits
+// on one client: what it has not sent whole yet, and what it does not take yet, waits in here.
+struct Client {
+    int fd;
+    VkMessageReader incoming;
+    std::deque<Outgoing> outbox;
+    bool stalled = false;
+    VkDeadline next_drip{};
+};
+
+Outgoing framed(int id, const std::string &payload)
+{
+    const auto header = vksock_header(id, static_cast<uint32_t>(payload.size()), ++g_sequence);
+    Outgoing o;
+    o.bytes.assign(reinterpret_cast<const char *>(header.data()), sizeof header);
+    o.bytes += payload;
+    return o;
+}
+
+Outgoing framed(const ReplayAnswer &a)
+{
+    Outgoing o = framed(a.response_id, a.payload);
+    auto set_word = [&](int word, uint32_t value) { std::memcpy(o.bytes.data() + 4 * word, &value, sizeof value); };
+    if (a.magic)
+        set_word(VKSOCK_WORD_MAGIC, *a.magic);
+    if (a.length)
+        set_word(VKSOCK_WORD_LENGTH, *a.length);
+    if (a.cut < o.bytes.size()) {
+        o.bytes.resize(a.cut);
+        o.stall_after = true;
+    }
+    o.drip_us = a.drip_us;
+    o.forever = a.forever && !o.stall_after;
+    return o;
+}
+
+// Sends what the client's outbox holds as far as the client takes it now; false when the
+// connection failed.
+bool flush(Client &c)
+{
+    while (!c.stalled && !c.outbox.empty()) {
+        Outgoing &o = c.outbox.front();
+        if (o.sent < o.bytes.size()) {
+            if (o.drip_us > 0 && VkClock::now() < c.next_drip)
+                return true;
+            const size_t size = o.drip_us > 0 ? 1 : o.bytes.size() - o.sent;
+            const ssize_t n = ::send(c.fd, o.bytes.data() + o.sent, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n < 0)
+                return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+            o.sent += static_cast<size_t>(n);
+            if (o.drip_us > 0)
+                c.next_drip = VkClock::now() + std::chrono::microseconds(o.drip_us);
+            if (o.sent < o.bytes.size())
+                continue;
+        }
+        if (o.stall_after) {
+            c.stalled = true;
+            c.outbox.clear();
+        } else if (o.forever) {
+            o.sent = 0;
+            return true; // one round at a time, so that the other clients get theirs
+        } else {
+            c.outbox.pop_front();
+        }
+    }
+    return true;
+}
+
+void queue(Client &c, Outgoing o)
+{
+    if (c.stalled)
+        return;
+    c.outbox.push_back(std::move(o));
+    flush(c);
+}
+
 // Recorder mode: the model and the handlers over it.
 RecorderModel g_model;
 Registry g_registry;
@@ -203,12 +336,7 @@ Registry g_registry;
 constexpr int CORESIM_DUMP_REQUEST = 99001;
 constexpr int CORESIM_DUMP_RESPONSE = CORESIM_DUMP_REQUEST + VKSOCK_RESPONSE_OFFSET;
 
-void send(int fd, int id, const std::string &payload)
-{
-    vksock_write_message(fd, id, payload.data(), static_cast<uint32_t>(payload.size()), ++g_sequence);
-}
-
-void serve(int fd, const VkMessage &m)
+void serve(Client &client, const VkMessage &m)
 {
     const int id = static_cast<int>(m.header[3]);
     log_message(id, m.payload);
@@ -217,11 +345,11 @@ void serve(int fd, const VkMessage &m)
         if (it == g_replay.end())
             return;
         for (const ReplayAnswer &a : it->second)
-            send(fd, a.response_id, a.payload);
+            queue(client, framed(a));
         return;
     }
     if (id == CORESIM_DUMP_REQUEST) {
-        send(fd, CORESIM_DUMP_RESPONSE, model_json(g_model));
+        queue(client, framed(CORESIM_DUMP_RESPONSE, model_json(g_model)));
         return;
     }
     CoreRequest req{id, id + VKSOCK_RESPONSE_OFFSET, m.payload, {}, {}};
@@ -238,7 +366,23 @@ void serve(int fd, const VkMessage &m)
             payload.size() < static_cast<size_t>(record_size))
             std::fprintf(stderr, "coresim: answer %d of %zu bytes holds no %d-byte record\n", response_id,
                          payload.size(), record_size);
-        send(fd, response_id, payload);
+        queue(client, framed(response_id, payload));
+    }
+}
+
+// Serves every whole message the client has sent; false when its connection ended or failed.
+bool serve_arrived(Client &client)
+{
+    for (;;) {
+        switch (vksock_read_message_by(client.fd, client.incoming, VkClock::now())) {
+        case VkRead::Whole:
+            serve(client, client.incoming.message);
+            continue;
+        case VkRead::Partial:
+            return true;
+        default:
+            return false;
+        }
     }
 }
 
@@ -259,7 +403,7 @@ int dump(const std::string &socket_path)
         std::fputs(model_json(g_model).c_str(), stdout);
         return 0;
     }
-    send(fd, CORESIM_DUMP_REQUEST, "");
+    vksock_write_message(fd, CORESIM_DUMP_REQUEST, nullptr, 0, ++g_sequence);
     const int wait_ms = static_cast<int>(std::max(1L, 5000 / nvr_time_scale()));
     pollfd p{fd, POLLIN, 0};
     VkMessage m;
@@ -332,6 +476,9 @@ int main(int argc, char **argv)
         for (const std::string &code : unanswered_codes(g_registry, rows))
             std::fprintf(stderr, "coresim: nothing answers the daemon request of %s\n", code.c_str());
         seed_model(g_model, nvr_time_scale());
+        for (const CoreService *service : coresim_services())
+            if (service->start != nullptr)
+                service->start(g_model);
     }
     if (!log.empty()) {
         g_log = std::fopen(log.c_str(), "a");
@@ -352,40 +499,50 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::vector<int> clients;
-    auto drop = [&](size_t i) {
-        close(clients[i]);
-        clients.erase(clients.begin() + static_cast<long>(i));
-    };
+    std::vector<Client> clients;
     while (!g_stop) {
         std::vector<pollfd> fds;
         fds.push_back({listener, POLLIN, 0});
-        for (int c : clients)
-            fds.push_back({c, POLLIN, 0});
-        int n = poll(fds.data(), fds.size(), 1000);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
+        // A poll wakes for what clients send, for room on a connection whose messages wait, and at
+        // the next byte of a drip.
+        // In recorder mode it also wakes every tick for the families' services (clocked tasks).
+        VkDeadline wake = VkClock::now() + (g_replay_mode ? std::chrono::milliseconds(1000)
+                                                          : std::chrono::milliseconds(CORESIM_TICK_MS));
+        for (const Client &c : clients) {
+            const bool waiting = !c.stalled && !c.outbox.empty();
+            const bool dripping = waiting && c.outbox.front().drip_us > 0;
+            fds.push_back({c.fd, static_cast<short>(POLLIN | (waiting && !dripping ? POLLOUT : 0)), 0});
+            if (dripping)
+                wake = std::min(wake, c.next_drip);
         }
+        const auto left = std::max(std::chrono::nanoseconds(0), std::chrono::ceil<std::chrono::nanoseconds>(wake - VkClock::now()));
+        const timespec timeout{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+        int n = ppoll(fds.data(), fds.size(), &timeout, nullptr);
+        if (n < 0 && errno != EINTR)
+            break;
+        if (!g_replay_mode)
+            for (const CoreService *service : coresim_services())
+                if (service->tick != nullptr)
+                    service->tick(g_model);
+        if (n < 0)
+            continue;
         // Clients in the order they connected: what one page sent before the next page asks is
         // in the model when that page's request is served.
         std::vector<size_t> ended;
         for (size_t i = 1; i < fds.size(); ++i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            VkMessage m;
-            if (vksock_read_message(clients[i - 1], m) == 1)
-                serve(clients[i - 1], m);
-            else
+            Client &c = clients[i - 1];
+            const bool readable = fds[i].revents & (POLLIN | POLLHUP | POLLERR);
+            if ((readable && !serve_arrived(c)) || !flush(c))
                 ended.push_back(i - 1);
         }
-        for (auto i = ended.rbegin(); i != ended.rend(); ++i)
-            drop(*i);
+        for (auto i = ended.rbegin(); i != ended.rend(); ++i) {
+            close(clients[*i].fd);
+            clients.erase(clients.begin() + static_cast<long>(*i));
+        }
         if (fds[0].revents & POLLIN) {
             int c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (c >= 0)
-                clients.push_back(c);
+                clients.push_back(Client{.fd = c});
         }
     }
     // Stopping: take in what the clients have sent already, without waiting for more.
@@ -394,24 +551,18 @@ int main(int argc, char **argv)
         int c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (c < 0)
             break;
-        clients.push_back(c);
+        clients.push_back(Client{.fd = c});
     }
-    for (int c : clients) {
-        fcntl(c, F_SETFL, fcntl(c, F_GETFL) | O_NONBLOCK);
-        for (;;) {
-            pollfd p{c, POLLIN, 0};
-            if (poll(&p, 1, 0) <= 0)
-                break;
-            fcntl(c, F_SETFL, fcntl(c, F_GETFL) & ~O_NONBLOCK);
-            VkMessage m;
-            if (vksock_read_message(c, m) != 1)
-                break;
-            serve(c, m);
-        }
-        close(c);
+    for (Client &c : clients) {
+        serve_arrived(c);
+        close(c.fd);
     }
     close(listener);
     unlink(path.c_str());
+    if (!g_replay_mode)
+        for (const CoreService *service : coresim_services())
+            if (service->stop != nullptr)
+                service->stop(g_model);
     if (g_log)
         std::fclose(g_log);
     return 0;

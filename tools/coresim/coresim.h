@@ -17,11 +17,26 @@
 // in registration order after the answering handler, if any.
 //
 // A request with neither is accepted and not answered. `--replay FILE` replaces every family by
-// the script, one answer per line: "<request id> <response id> <payload>" (several lines for one
-// request id are all sent, in order, each time it arrives), "<request id> none" to accept it
-// without answering, '#' to the end of a line a comment. A payload is "-" (none) or parts joined
-// by '+', each hex bytes with an optional repeat count: "01000000+ff*1048576" is the word 1
-// followed by 1 MiB of 0xff (64 MiB at most). `--log FILE` appends each message received as "<request id> <payload hex or ->".
+// the script, one answer per line: "<request id> <response id> <payload> [options]" (several
+// lines for one request id are all sent, in order, each time it arrives), "<request id> none" to
+// accept it without answering, '#' to the end of a line a comment. A payload is "-" (none) or
+// parts joined by '+', each hex bytes with an optional repeat count: "01000000+ff*1048576" is the
+// word 1 followed by 1 MiB of 0xff (64 MiB at most). The options make a daemon that misbehaves
+// on the wire:
+//   magic=HEX     header word 0 as sent (a wrong magic)
+//   length=N      header word 5 as sent, whatever the payload's size (a length that lies)
+//   cut=N         only the first N bytes of the message (its 32-byte header, then the payload)
+//                 go out; then the daemon stalls: nothing more is sent on that connection, which
+//                 stays open until the client closes it (what the client sends is still read)
+//   drip=US       the message goes out one byte every US microseconds (40 is one poll tick of
+//                 webcgi at NVR_TIME_SCALE=1000)
+//   forever       once sent, the message is sent again, until the client closes the connection
+//                 (with another response id: a flood of other messages)
+// "9100 14100 01000000*2 cut=36" stops in the middle of the payload, after one whole record;
+// "9100 14100 00*1048576 drip=40" drips a message that takes 42 s to come whole.
+// Nothing waits on one client: the messages a client does not take yet wait for it, and one that
+// stops in the middle of its own message holds up no one else.
+// `--log FILE` appends each message received as "<request id> <payload hex or ->".
 // `--dump` prints the model of the coresim serving the root (or, when none runs, the model as
 // seeded from the root's database) as JSON.
 #pragma once
@@ -97,6 +112,26 @@ std::span<const CoreFamily *const> coresim_families();
 #define CORESIM_FAMILY(NAME, TABLE)                                                                  \
     static const CoreFamily NAME##_family{#NAME, TABLE};                                             \
     __attribute__((constructor)) static void NAME##_family_register() { coresim_register_family(&NAME##_family); }
+
+// Work of a family that runs on the recorder's own time rather than on a request (a daemon that
+// comes back after a restart): in recorder mode `start` runs once before the first request is
+// served, `tick` at every turn of the serving loop (at least every CORESIM_TICK_MS), `stop` when
+// coresim stops. Any of them may be null.
+//
+//   CORESIM_SERVICE(restart, on_start, on_tick, on_stop);
+constexpr int CORESIM_TICK_MS = 20;
+struct CoreService {
+    const char *name;
+    void (*start)(RecorderModel &model);
+    void (*tick)(RecorderModel &model);
+    void (*stop)(RecorderModel &model);
+};
+void coresim_register_service(const CoreService *service);
+std::span<const CoreService *const> coresim_services();
+
+#define CORESIM_SERVICE(NAME, START, TICK, STOP)                                                      \
+    static const CoreService NAME##_service{#NAME, START, TICK, STOP};                               \
+    __attribute__((constructor)) static void NAME##_service_register() { coresim_register_service(&NAME##_service); }
 
 // The sandbox root coresim serves (for families that keep files there).
 const std::string &coresim_root();

@@ -50,6 +50,20 @@ void coresim_register_family(const CoreFamily *family)
 
 std::span<const CoreFamily *const> coresim_families() { return {g_families, static_cast<size_t>(g_family_count)}; }
 
+namespace {
+constexpr int k_max_services = 16;
+const CoreService *g_services[k_max_services];
+int g_service_count = 0;
+} // namespace
+
+void coresim_register_service(const CoreService *service)
+{
+    if (service != nullptr && g_service_count < k_max_services)
+        g_services[g_service_count++] = service;
+}
+
+std::span<const CoreService *const> coresim_services() { return {g_services, static_cast<size_t>(g_service_count)}; }
+
 bool parse_catalogue(const std::string &text, std::vector<CatalogueRow> &rows)
 {
     json_object *array = text.empty() ? nullptr : json_tokener_parse(text.c_str());

@@ -1,18 +1,24 @@
 // Exchange with the core daemon (see ipc.h).
 //
 // The channel runs without a receiving thread: after sending, the handler's own thread waits on
-// the socket until the wait limit (its 40 ms ticks added up) and hands each message to the module
-// callback, so an answered request costs the round trip and a notice costs one connect and one
-// send. A send that succeeded goes straight to waiting; only failed attempts are spaced 10 ms
-// apart. Once the waiter gives up (or an answer was written) nothing more is read, so a late
-// answer never writes a second one.
+// the socket until the wait limit (its 40 ms ticks added up, counted from the send) and hands each
+// message to the module callback, so an answered request costs the round trip and a notice costs
+// one connect and one send. A send that succeeded goes straight to waiting; only failed attempts
+// are spaced 10 ms apart. Once the waiter gives up (or an answer was written) nothing more is
+// read, so a late answer never writes a second one.
+//
+// Both phases have a deadline that no daemon can stretch: the sends, each attempt's connect and
+// write included, end within the 3000 attempts' 30 s (a daemon that accepts and never reads cannot
+// hold a notice longer), and the wait ends at the limit whatever arrives meanwhile (a message
+// begun and not finished, bytes dripping in, other messages one after another); the channel hands
+// on whole messages only, so a message cut off by the deadline never reaches a builder.
 #include "ipc.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "json_answer.h"
 #include "json_read.h"
@@ -31,6 +37,12 @@ constexpr int k_send_attempts = 3000;
 constexpr int k_retry_ms = 10;
 
 int ignore_answers(void *, const uint32_t *, const void *) { return 0; }
+
+// `ms` milliseconds of the recorder's clock (divided by NVR_TIME_SCALE in a sandbox).
+std::chrono::nanoseconds scaled_ms(long long ms)
+{
+    return std::chrono::nanoseconds(ms * 1000000 / nvr_time_scale());
+}
 } // namespace
 
 int cgi_ipc_wait_ticks(int request_id) { return request_wait_ticks(request_id); }
@@ -44,8 +56,10 @@ int cgi_start_ipc(cgi_ipc_callback callback, int request_id, int payload_size, c
     vk_sock_init(callback, VKSOCK_MODE_CALLER_RECEIVES, 3, VKSOCK_PATH);
     g_callback_done = 0;
 
+    const VkDeadline send_deadline = VkClock::now() + scaled_ms(static_cast<long long>(k_send_attempts) * k_retry_ms);
+    vk_sock_set_send_deadline(send_deadline);
     for (int attempt = 0; attempt < k_send_attempts; ++attempt) {
-        if (vk_sock_send_msg(1, request_id, payload, payload_size, 0) == 0)
+        if (vk_sock_send_msg(1, request_id, payload, payload_size, 0) == 0 || VkClock::now() >= send_deadline)
             break;
         nvr_sleep_ms(k_retry_ms);
     }
@@ -54,13 +68,20 @@ int cgi_start_ipc(cgi_ipc_callback callback, int request_id, int payload_size, c
         return 0;
     }
 
-    // Wait in 40 ms ticks; a message ends its tick early and goes to the callback (so a daemon
-    // sending other messages cannot hold the waiter past its limit either).
-    const auto tick = std::chrono::microseconds(k_tick_ms * 1000L / nvr_time_scale());
-    const int ticks = cgi_ipc_wait_ticks(request_id);
-    for (int t = 0; t < ticks && g_callback_done == 0; ++t)
-        if (vk_sock_receive(tick.count()) < 0)
-            std::this_thread::sleep_for(tick); // no channel: wait out the limit like a silent daemon
+    // Each message that arrives goes to the callback; other messages do not move the deadline.
+    const VkDeadline deadline = VkClock::now() + cgi_ipc_wait_ticks(request_id) * scaled_ms(k_tick_ms);
+    while (g_callback_done == 0) {
+        const auto left = std::chrono::ceil<std::chrono::microseconds>(deadline - VkClock::now());
+        if (left.count() <= 0)
+            break;
+        const int received = vk_sock_receive(static_cast<long>(left.count()));
+        if (received == 0)
+            break; // nothing whole by the deadline
+        if (received < 0) {
+            std::this_thread::sleep_until(deadline); // no channel: wait out the limit like a silent daemon
+            break;
+        }
+    }
     if (g_callback_done == 0)
         g_exchange_open = false; // the handler answers with the error; later answers are dropped
     return 0;

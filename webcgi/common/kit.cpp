@@ -126,6 +126,15 @@ json_object *JsonRequest::object_member(const char *key) const
     return spec != nullptr && spec->type == MemberType::Object ? json_member_object(object.get(), key) : nullptr;
 }
 
+int JsonRequest::fill(std::span<const RecordField> fields, void *record) const
+{
+    int stored = 0;
+    for (const RecordField &field : fields)
+        if (has(field.key))
+            stored += record_from_json(std::span(&field, 1), object.get(), record);
+    return stored;
+}
+
 bool kit_read_json(const char *request, JsonRequest &out)
 {
     out.row = current_request_row();

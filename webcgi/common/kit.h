@@ -14,7 +14,7 @@
 //           }) != 0)
 //           return 0;
 //       kit_notice(3435, DiskSettingsPayload{...});
-//       kit_log({.sub_type = 216, .parameter = 900, .channel = port});
+//       kit_log({.sub_type = LOG_SUB_SETTINGS, .parameter = LOG_PARAM_DISK_SETTINGS, .channel = port});
 //       kit_answer_ok();
 //       return 0;
 //   }
@@ -56,6 +56,9 @@ struct JsonRequest {
     std::string_view text(const char *key) const; // "" unless a valid text
     json_object *array(const char *key) const;     // null unless an array
     json_object *object_member(const char *key) const;
+    // Stores into `record` each field whose key the row lists and the request `has`; returns how
+    // many. A member of the wrong type or outside the row's range leaves its field as it was.
+    int fill(std::span<const RecordField> fields, void *record) const;
 };
 
 // Parses `request` as a JSON object for the running code's row and checks every required member.
@@ -246,7 +249,8 @@ template <typename T> void kit_notice(int request_id, const T &payload)
 }
 inline void kit_notice(int request_id) { cgi_send_notice(request_id, nullptr, 0); }
 
-// An operation log record (request 3485; with a channel mask, 3509).
+// An operation log record (request 3485; with a channel mask, 3509). Sub types and parameters are
+// named once: the shared ones in records/oplog_record.h, a module's own in its *_records.h.
 struct OplogEntry {
     int64_t sub_type = 0;
     int parameter = 0;

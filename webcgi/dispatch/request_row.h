@@ -88,8 +88,8 @@ constexpr bool Required = true;
 // One member of a JSON request as the kit reads it: an Int within [min, max], a Text, an Array,
 // an Object, or a Double (a JSON number, integer or with a fraction) within [min, max], where a max
 // of INT32_MAX sets no upper bound. A required member that is missing or invalid refuses the request.
-// `example`: for a text of a fixed form (a time, an address), a value of that form, which the
-// generic request cases send where they need a valid member.
+// `example` is a valid value as JSON text, for a member whose type and range do not make one (a
+// date text, a list whose first id has a minimum): the catalogue gives it to tools and tests.
 struct MemberSpec {
     const char *key;
     MemberType type;

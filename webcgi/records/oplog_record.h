@@ -11,6 +11,15 @@ constexpr int LOG_MAIN_OPERATION = 4;
 constexpr int REQ_OPERATION_LOG = 3485;
 constexpr int REQ_BATCH_OPERATION_LOG = 3509;
 
+// Operation sub types and parameters that several modules write, or that webcgi writes and
+// coresim reads. A sub type or parameter of one module only is named in that module's
+// *_records.h, beside its records.
+constexpr int LOG_SUB_LOGIN = 201;    // signed in
+constexpr int LOG_SUB_LOGOUT = 202;   // signed off
+constexpr int LOG_SUB_SETTINGS = 204; // a setting changed (the parameter says which)
+constexpr int LOG_PARAM_GENERAL = 900;        // the parameter of entries whose sub type says it all
+constexpr int LOG_PARAM_EVENT_SETTINGS = 909; // an event's settings (motion), or copied to channels
+
 #pragma pack(push, 1)
 struct LogRecord {
     int32_t main_type;     // 4 = operation

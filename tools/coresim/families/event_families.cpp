@@ -1,6 +1,5 @@
 // Video loss, alarm inputs and camera alarms in the simulated core daemon: the cameras' I/O and
-// audio alarms (Channel::camera_io, Channel::camera_audio) and the daemon's copies of the
-// video-loss and alarm-input records.
+// audio alarms and the daemon's copies of the video-loss and alarm-input records (CameraAlarms).
 //
 //   3213 get a camera's I/O alarm       -> 8213 with the channel's state
 //   3214 set a camera's I/O alarm       (enable and type kept; actions and channels from the database)
@@ -8,16 +7,41 @@
 //   3216 set a camera's audio alarm     (all values kept; actions and channels from the database)
 //   1402 / 1414 video loss of a channel / of a mask changed     (records reloaded)
 //   1404 / 1415 an alarm input / the inputs of a mask changed   (records reloaded)
+#include <array>
+
 #include "bounded_text.h"
 #include "coresim.h"
+#include "dump_json.h"
+#include "video/event_families_records.h"
 
 namespace {
 
-Channel *channel_of(RecorderModel &model, int number)
+// Video loss, alarm-input schedules, camera I/O and audio alarms of one channel.
+struct CameraAlarmChannel {
+    CameraIoAlarmState io{};       // what the camera holds (3213, 3214)
+    CameraAudioAlarmState audio{}; // (3215, 3216)
+    bool loaded = false;           // both taken from the database's copies on first use
+    VideoLossRecord video_loss{};  // the daemon's copy, reloaded on 1402 and 1414
+};
+struct CameraAlarms {
+    std::array<CameraAlarmChannel, MODEL_CHANNELS> channels{};
+    AlarmInRecord alarm_in[RECORDER_ALARM_INPUTS]{}; // the daemon's copies, reloaded on 1404 and 1415
+};
+
+void dump_alarms_of(const CameraAlarms &alarms, const RecorderModel &, const Channel &channel, ChannelDump &out)
 {
-    return event_channel_valid(number) && static_cast<size_t>(number) < model.channels.size() ? &model.channels[number]
-                                                                                                : nullptr;
+    const CameraAlarmChannel &c = alarms.channels[static_cast<size_t>(channel.number)];
+    json_object_object_add(out.camera_events, "ioAlarm",
+                           dump::object({{"enable", dump::num(c.io.enable)}, {"type", dump::num(c.io.type)}}));
+    json_object_object_add(out.camera_events, "audioAlarm",
+                           dump::object({{"enable", dump::num(c.audio.enable)}, {"volume", dump::num(c.audio.volume)}}));
+    json_object_object_add(out.camera_events, "videoLoss",
+                           dump::object({{"enable", dump::num(c.video_loss.enable)},
+                                         {"triAlarms", dump::num(c.video_loss.tri_alarms)}}));
 }
+
+CORESIM_MODEL_PART(CameraAlarms, nullptr, nullptr);
+CORESIM_CHANNEL_DUMP(CameraAlarms, dump_alarms_of);
 
 // The actions and trigger channels the pages stored beside the camera's settings.
 template <typename State> void take_stored_actions(State &state, const VkdbKind &kind, int number)
@@ -31,29 +55,29 @@ template <typename State> void take_stored_actions(State &state, const VkdbKind 
 }
 
 // A camera's alarms as the database last described them, the first time they are asked for.
-Channel *loaded_channel(RecorderModel &model, int number)
+CameraAlarmChannel *loaded_channel(RecorderModel &model, int number)
 {
-    Channel *channel = channel_of(model, number);
-    if (channel == nullptr || channel->camera_alarms_loaded)
+    CameraAlarmChannel *channel = channel_state<CameraAlarms>(model, number);
+    if (channel == nullptr || channel->loaded)
         return channel;
-    channel->camera_alarms_loaded = true;
+    channel->loaded = true;
     CameraAlarmRecord record{};
     if (vkdb_read(VKDB_MAIN, k_kind_cameraio, number, &record) == 0)
-        channel->camera_io.enable = record.enable;
+        channel->io.enable = record.enable;
     if (vkdb_read(VKDB_MAIN, k_kind_volumedetect, number, &record) == 0)
-        channel->camera_audio.enable = record.enable;
-    take_stored_actions(channel->camera_io, k_kind_cameraio, number);
-    take_stored_actions(channel->camera_audio, k_kind_volumedetect, number);
-    channel->camera_io.cam_id = channel->camera_audio.cam_id = number;
+        channel->audio.enable = record.enable;
+    take_stored_actions(channel->io, k_kind_cameraio, number);
+    take_stored_actions(channel->audio, k_kind_volumedetect, number);
+    channel->io.cam_id = channel->audio.cam_id = number;
     return channel;
 }
 
 // The state of the request's channel; another channel number gets a cleared record with result -1
 // (no camera there).
-template <typename State> void answer_state(RecorderModel &model, CoreRequest &request, State Channel::*state)
+template <typename State> void answer_state(RecorderModel &model, CoreRequest &request, State CameraAlarmChannel::*state)
 {
     const int number = request.arg<int32_t>(0);
-    if (Channel *channel = loaded_channel(model, number)) {
+    if (CameraAlarmChannel *channel = loaded_channel(model, number)) {
         request.answer_record(channel->*state);
         return;
     }
@@ -63,27 +87,27 @@ template <typename State> void answer_state(RecorderModel &model, CoreRequest &r
     request.answer_record(none);
 }
 
-void on_get_camera_io(RecorderModel &model, CoreRequest &request) { answer_state(model, request, &Channel::camera_io); }
+void on_get_camera_io(RecorderModel &model, CoreRequest &request) { answer_state(model, request, &CameraAlarmChannel::io); }
 void on_get_camera_audio(RecorderModel &model, CoreRequest &request)
 {
-    answer_state(model, request, &Channel::camera_audio);
+    answer_state(model, request, &CameraAlarmChannel::audio);
 }
 
 void on_set_camera_io(RecorderModel &model, CoreRequest &request)
 {
     const auto update = request.arg<CameraIoAlarmSet>();
-    if (Channel *channel = loaded_channel(model, update.cam_id)) {
-        channel->camera_io.enable = update.enable;
-        channel->camera_io.type = update.type;
-        take_stored_actions(channel->camera_io, k_kind_cameraio, update.cam_id);
+    if (CameraAlarmChannel *channel = loaded_channel(model, update.cam_id)) {
+        channel->io.enable = update.enable;
+        channel->io.type = update.type;
+        take_stored_actions(channel->io, k_kind_cameraio, update.cam_id);
     }
 }
 
 void on_set_camera_audio(RecorderModel &model, CoreRequest &request)
 {
     const auto update = request.arg<CameraAudioAlarmSet>();
-    if (Channel *channel = loaded_channel(model, update.cam_id)) {
-        CameraAudioAlarmState &state = channel->camera_audio;
+    if (CameraAlarmChannel *channel = loaded_channel(model, update.cam_id)) {
+        CameraAudioAlarmState &state = channel->audio;
         state.enable = update.enable;
         state.type = update.type;
         state.volume = update.volume;
@@ -97,7 +121,7 @@ void on_set_camera_audio(RecorderModel &model, CoreRequest &request)
 
 void reload_video_loss(RecorderModel &model, int number)
 {
-    if (Channel *channel = channel_of(model, number)) {
+    if (CameraAlarmChannel *channel = channel_state<CameraAlarms>(model, number)) {
         channel->video_loss = VideoLossRecord{};
         read_video_lost(VKDB_MAIN, &channel->video_loss, number);
     }
@@ -106,8 +130,9 @@ void reload_video_loss(RecorderModel &model, int number)
 void reload_alarm_in(RecorderModel &model, int number)
 {
     if (number >= 0 && number < RECORDER_ALARM_INPUTS) {
-        model.alarm_in_settings[number] = AlarmInRecord{};
-        read_alarm_in(VKDB_MAIN, &model.alarm_in_settings[number], number);
+        AlarmInRecord &settings = model_part<CameraAlarms>(model).alarm_in[number];
+        settings = AlarmInRecord{};
+        read_alarm_in(VKDB_MAIN, &settings, number);
     }
 }
 

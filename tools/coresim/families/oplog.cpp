@@ -1,57 +1,69 @@
-// The operation log and the signed-in sessions of the simulated core daemon. Every operation log
-// record that webcgi sends (request 3485, 672 bytes, and its batch form 3509, the record followed
-// by a 64-bit channel mask) is kept in arrival order (OplogArea), so that a later log search or
-// export finds what the pages did; records that arrive without a time get the model's time. The
-// same records tell who signed in and off: a second observer keeps the sessions (UserArea).
-#include <algorithm>
-#include <cstring>
-#include <string>
+// The operation log of the simulated core daemon. Every operation log record that webcgi sends
+// (request 3485, 672 bytes, and its batch form 3509, the record followed by a 64-bit channel mask)
+// is kept in arrival order (OplogState), so that a later log search or export finds what the pages
+// did; records that arrive without a time get the model's time. (The accounts family reads the
+// sign-in and sign-off records among them for its sessions.)
+#include <cstddef>
+#include <deque>
 
 #include "coresim.h"
 #include "bounded_text.h"
+#include "dump_json.h"
+#include "oplog_record.h"
 
 namespace {
 
-// Sub types of the sign-in and sign-off records (main type 4).
-constexpr int64_t LOG_SUB_LOGIN = 201;
-constexpr int64_t LOG_SUB_LOGOUT = 202;
+struct OplogEntry {
+    LogRecord record;
+    uint64_t channel_mask; // 3509 only; 0 for a plain 3485 record
+    int request_id;        // 3485 or 3509
+};
+constexpr size_t OPLOG_MAX_ENTRIES = 20000; // the oldest go first beyond this
+struct OplogState {
+    std::deque<OplogEntry> entries; // oldest first
+};
 
-// A payload shorter than a record is kept zero-padded, as the daemon reads fixed records.
-LogRecord record_of(const CoreRequest &request) { return request.arg<LogRecord>(); }
-
-void on_operation_log(RecorderModel &model, CoreRequest &request)
+json_object *oplog_entry_json(const OplogEntry &entry)
 {
-    add_oplog_entry(model, record_of(request), 0, REQ_OPERATION_LOG);
+    using namespace dump;
+    const LogRecord &r = entry.record;
+    json_object *o = object({{"time", num(r.pts)}, {"mainType", num(r.main_type)}, {"subType", num(r.sub_type)},
+                             {"parameter", num(r.parameter)}, {"channel", num(r.channel)},
+                             {"user", text(field_text(r.user_name))}, {"client", text(field_text(r.client_addr))}});
+    if (entry.request_id == REQ_BATCH_OPERATION_LOG)
+        json_object_object_add(o, "copyMask", num(static_cast<int64_t>(entry.channel_mask)));
+    return o;
 }
+
+void dump_oplog(const OplogState &state, const RecorderModel &, json_object *root)
+{
+    json_object_object_add(root, "oplog", dump::array(state.entries, oplog_entry_json));
+}
+
+CORESIM_MODEL_PART(OplogState, nullptr, dump_oplog);
+
+// Adds an entry, stamped with the simulated time when it carries none. A payload shorter than a
+// record is kept zero-padded, as the daemon reads fixed records.
+void add_entry(RecorderModel &model, const CoreRequest &request, uint64_t channel_mask, int request_id)
+{
+    std::deque<OplogEntry> &list = model_part<OplogState>(model).entries;
+    while (list.size() >= OPLOG_MAX_ENTRIES)
+        list.pop_front();
+    OplogEntry entry{request.arg<LogRecord>(), channel_mask, request_id};
+    if (entry.record.pts == 0)
+        entry.record.pts = static_cast<int32_t>(model.clock.now());
+    list.push_back(entry);
+}
+
+void on_operation_log(RecorderModel &model, CoreRequest &request) { add_entry(model, request, 0, REQ_OPERATION_LOG); }
 
 void on_operation_log_batch(RecorderModel &model, CoreRequest &request)
 {
-    add_oplog_entry(model, record_of(request), request.arg<uint64_t>(offsetof(BatchLogRecord, mask)),
-                    REQ_BATCH_OPERATION_LOG);
-}
-
-void on_sign_in_or_off(RecorderModel &model, CoreRequest &request)
-{
-    const LogRecord record = record_of(request);
-    if (record.main_type != LOG_MAIN_OPERATION)
-        return;
-    const std::string user(field_text(record.user_name));
-    const std::string client(field_text(record.client_addr));
-    std::vector<Session> &sessions = model.users.sessions;
-    if (record.sub_type == LOG_SUB_LOGIN) {
-        sessions.push_back(Session{user, client, model.clock.now()});
-    } else if (record.sub_type == LOG_SUB_LOGOUT) {
-        // The newest session of that user from that client ends.
-        auto it = std::find_if(sessions.rbegin(), sessions.rend(),
-                               [&](const Session &s) { return s.user == user && s.client == client; });
-        if (it != sessions.rend())
-            sessions.erase(std::next(it).base());
-    }
+    add_entry(model, request, request.arg<uint64_t>(offsetof(BatchLogRecord, mask)), REQ_BATCH_OPERATION_LOG);
 }
 
 constexpr FamilyHandler k_oplog[] = {
     {Role::Observes, request(REQ_OPERATION_LOG), on_operation_log},
-    {Role::Observes, request(REQ_OPERATION_LOG), on_sign_in_or_off},
     {Role::Observes, request(REQ_BATCH_OPERATION_LOG), on_operation_log_batch},
 };
 

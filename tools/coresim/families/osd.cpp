@@ -1,6 +1,6 @@
 // OSD and privacy-mask family of the simulated core daemon: what each channel's camera shows on
-// its picture (Channel::camera_osd) and which areas it masks (Channel::camera_masks), and the
-// channel title the recorder keeps in its OSD record (Channel::osd_title).
+// its picture and which areas it masks (OsdCameras), and the channel title the recorder keeps in
+// its OSD record (Channel::osd_title).
 //
 //   2502 a camera's privacy masks      -> 7502 with the channel's masks
 //   2503 a camera's model type         -> 7503 (0)
@@ -12,33 +12,66 @@
 //   3353 select a mask for editing     -> 8353: 0, or -1 for an area the camera does not have
 //   1007 a channel's stored OSD changed (its title reloaded from the database)
 #include <algorithm>
+#include <array>
 
 #include "bounded_text.h"
 #include "coresim.h"
+#include "dump_json.h"
+#include "video/osd_records.h"
 
 namespace {
 
-// A camera starts showing its channel's title and the date, with no masks.
-Channel *camera_of(RecorderModel &model, int number)
+// What a channel's camera shows and masks (3210/3211, 2502/2508/2509), set up from the channel's
+// title on first use.
+struct OsdCamera {
+    CameraOsdRecord osd{};
+    CameraPrivacyMask masks{};
+    bool ready = false;
+};
+struct OsdCameras {
+    std::array<OsdCamera, MODEL_CHANNELS> channels{};
+};
+
+void dump_osd_of(const OsdCameras &cameras, const RecorderModel &, const Channel &channel, ChannelDump &out)
 {
-    if (!event_channel_valid(number) || static_cast<size_t>(number) >= model.channels.size())
-        return nullptr;
-    Channel &channel = model.channels[number];
-    if (!channel.camera_ready) {
-        channel.camera_osd = CameraOsdRecord{};
-        channel.camera_osd.ch = number;
-        channel.camera_osd.enable_text = 1;
-        copy_text(channel.camera_osd.text_name, channel.osd_title);
-        channel.camera_osd.enable_date = 1;
-        channel.camera_masks = CameraPrivacyMask{};
-        copy_text(channel.camera_masks.sdk_version, "coresim 1.0");
-        copy_text(channel.camera_masks.color_list, "0,1,2");
-        channel.camera_masks.max_ptz_zoom_ratio = 1;
-        channel.camera_masks.mosaic_support = 1;
-        channel.camera_masks.color_support = 1;
-        channel.camera_ready = true;
-    }
-    return &channel;
+    const OsdCamera &camera = cameras.channels[static_cast<size_t>(channel.number)];
+    const CameraPrivacyMask &masks = camera.masks;
+    const int areas = std::clamp(masks.num, 0, CAMERA_MASK_AREAS);
+    int masks_on = 0;
+    for (int i = 0; i < areas; ++i)
+        masks_on += masks.areas[i].enable != 0;
+    json_object_object_add(out.camera_events, "osd",
+                           dump::object({{"text", dump::text(field_text(camera.osd.text_name))},
+                                         {"showText", dump::num(camera.osd.enable_text)},
+                                         {"showDate", dump::num(camera.osd.enable_date)}}));
+    json_object_object_add(out.camera_events, "privacyMasks",
+                           dump::object({{"enable", dump::num(masks.enable)}, {"areas", dump::num(areas)},
+                                         {"areasOn", dump::num(masks_on)}}));
+}
+
+CORESIM_MODEL_PART(OsdCameras, nullptr, nullptr);
+CORESIM_CHANNEL_DUMP(OsdCameras, dump_osd_of);
+
+// A camera starts showing its channel's title and the date, with no masks.
+OsdCamera *camera_of(RecorderModel &model, int number)
+{
+    OsdCamera *camera = channel_state<OsdCameras>(model, number);
+    if (camera == nullptr || camera->ready)
+        return camera;
+    const Channel &channel = *model_channel(model, number);
+    camera->osd = CameraOsdRecord{};
+    camera->osd.ch = number;
+    camera->osd.enable_text = 1;
+    copy_text(camera->osd.text_name, channel.osd_title);
+    camera->osd.enable_date = 1;
+    camera->masks = CameraPrivacyMask{};
+    copy_text(camera->masks.sdk_version, "coresim 1.0");
+    copy_text(camera->masks.color_list, "0,1,2");
+    camera->masks.max_ptz_zoom_ratio = 1;
+    camera->masks.mosaic_support = 1;
+    camera->masks.color_support = 1;
+    camera->ready = true;
+    return camera;
 }
 
 int mask_area_count(const CameraPrivacyMask &masks)
@@ -50,8 +83,8 @@ void on_get_camera_masks(RecorderModel &model, CoreRequest &request)
 {
     const int number = request.arg<int32_t>();
     CameraPrivacyMask masks{};
-    if (const Channel *channel = camera_of(model, number))
-        masks = channel->camera_masks;
+    if (const OsdCamera *camera = camera_of(model, number))
+        masks = camera->masks;
     masks.channel = number;
     request.answer_record(masks);
 }
@@ -61,10 +94,10 @@ void on_get_camera_model_type(RecorderModel &, CoreRequest &request) { request.a
 void on_delete_camera_mask(RecorderModel &model, CoreRequest &request)
 {
     const auto target = request.arg<CameraMaskAreaPayload>();
-    Channel *channel = camera_of(model, target.channel);
-    if (channel == nullptr)
+    OsdCamera *camera = camera_of(model, target.channel);
+    if (camera == nullptr)
         return;
-    CameraPrivacyMask &masks = channel->camera_masks;
+    CameraPrivacyMask &masks = camera->masks;
     const int count = mask_area_count(masks);
     for (int i = 0; i < count; ++i) {
         if (masks.areas[i].area_id != target.area_id)
@@ -85,10 +118,10 @@ void on_set_camera_masks(RecorderModel &model, CoreRequest &request)
 {
     const auto payload = request.arg<PrivacyMaskSetPayload>();
     for (int n = 0; n < EVENT_CHANNELS; ++n) {
-        Channel *channel = payload.channels[n] == '1' ? camera_of(model, n) : nullptr;
-        if (channel == nullptr)
+        OsdCamera *camera = payload.channels[n] == '1' ? camera_of(model, n) : nullptr;
+        if (camera == nullptr)
             continue;
-        CameraPrivacyMask &masks = channel->camera_masks;
+        CameraPrivacyMask &masks = camera->masks;
         masks.enable = payload.masks.enable;
         masks.num = payload.masks.num;
         masks.cgi_sdk_flag = payload.masks.cgi_sdk_flag;
@@ -101,39 +134,38 @@ void on_set_camera_masks(RecorderModel &model, CoreRequest &request)
 void on_set_camera_osd(RecorderModel &model, CoreRequest &request)
 {
     const auto osd = request.arg<CameraOsdRecord>();
-    Channel *channel = camera_of(model, osd.ch);
-    if (channel != nullptr)
-        channel->camera_osd = osd;
-    request.answer_record(int32_t{channel != nullptr ? 0 : 1});
+    OsdCamera *camera = camera_of(model, osd.ch);
+    if (camera != nullptr)
+        camera->osd = osd;
+    request.answer_record(int32_t{camera != nullptr ? 0 : 1});
 }
 
 void on_get_camera_osd(RecorderModel &model, CoreRequest &request)
 {
     const int number = request.arg<int32_t>();
-    const Channel *channel = camera_of(model, number);
+    const OsdCamera *camera = camera_of(model, number);
     CameraOsdRecord osd{};
     osd.ch = -1;
-    if (channel != nullptr && channel->in_use)
-        osd = channel->camera_osd;
+    if (camera != nullptr && model_channel(model, number)->in_use)
+        osd = camera->osd;
     request.answer_record(osd);
 }
 
 void on_select_camera_mask(RecorderModel &model, CoreRequest &request)
 {
     const auto target = request.arg<CameraMaskAreaPayload>();
-    const Channel *channel = camera_of(model, target.channel);
-    const bool known = channel != nullptr && target.area_id >= 0 && target.area_id < mask_area_count(channel->camera_masks);
+    const OsdCamera *camera = camera_of(model, target.channel);
+    const bool known = camera != nullptr && target.area_id >= 0 && target.area_id < mask_area_count(camera->masks);
     request.answer_record(int32_t{known ? 0 : -1});
 }
 
 void on_osd_changed(RecorderModel &model, CoreRequest &request)
 {
     const int number = request.arg<int32_t>();
-    if (!event_channel_valid(number) || static_cast<size_t>(number) >= model.channels.size())
-        return;
+    Channel *channel = model_channel(model, number);
     OsdRecord record{};
-    if (read_osd(VKDB_MAIN, &record, number) == 0)
-        model.channels[number].osd_title = std::string(field_text(record.cam_name));
+    if (channel != nullptr && read_osd(VKDB_MAIN, &record, number) == 0)
+        channel->osd_title = std::string(field_text(record.cam_name));
 }
 
 constexpr FamilyHandler k_osd[] = {

@@ -1,6 +1,7 @@
 // Storage family of the simulated core daemon: answers every request of the storage pages from
-// the model's disks (DiskArea: local disks on ports 1-4, a RAID 1 array 10 over ports 3 and 4,
-// the eSATA disk on port 17), its network disks (NasArea) and its long tasks.
+// its disks (StorageState: local disks on ports 1-4, a RAID 1 array 10 over ports 3 and 4, the
+// eSATA disk on port 17, quotas and the recycle mode), its network disks and the model's long
+// tasks.
 //
 // Network disks come and go with the add and delete requests: the pages store their config disk
 // records first, and the model mounts what it finds there (and, like the recorder, removes the
@@ -10,10 +11,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <span>
 #include <string>
+#include <vector>
 
-#include "coresim.h"
 #include "bounded_text.h"
+#include "coresim.h"
+#include "dump_json.h"
+#include "storage/storage_records.h"
 
 namespace {
 
@@ -21,10 +27,147 @@ constexpr int32_t OK = 0;
 constexpr int32_t FAILED = -1;
 constexpr int32_t BUSY = 1;
 
+constexpr int ESATA_PORT = 17; // the eSATA disk, also the export disk
+constexpr int DISK_TYPE_SATA = 0;
+constexpr int DISK_TYPE_ESATA = 2;
+constexpr int32_t DISK_STATE_NORMAL = 1;
+constexpr uint64_t GiB = 1ull << 30;
+
 // Simulated seconds a long task takes.
 constexpr int FORMAT_SECONDS_PER_TB = 30;
 constexpr int REBUILD_SECONDS_PER_TB = 120;
 constexpr int BACKUP_SECONDS = 80;
+
+// Local disks, the eSATA disk and RAID arrays, by port (arrays by their id); network disks
+// mounted from the configured shares, by port.
+struct StorageState {
+    std::map<int, DaemonDiskRecord> disks;
+    RecycleModeRecord recycle{1, 0};
+    QuotaPayload quotas{};
+    std::map<int, DaemonDiskRecord> shares;
+};
+
+StorageState &storage_of(RecorderModel &model) { return model_part<StorageState>(model); }
+
+// A disk record as the daemon reports a healthy disk of that size.
+DaemonDiskRecord make_disk(int port, const char *vendor, uint64_t total, uint64_t used, int type = DISK_TYPE_SATA)
+{
+    DaemonDiskRecord disk{};
+    disk.port = port;
+    copy_text(disk.vendor, vendor);
+    disk.state = DISK_STATE_NORMAL;
+    disk.usable = 1;
+    disk.total_size = total;
+    disk.used_size = std::min(used, total);
+    disk.free_size = total - disk.used_size;
+    disk.disk_type = type;
+    disk.property = 1;
+    return disk;
+}
+
+// Mounts (or remounts) the network disk configured on `port`; false when none is configured or
+// the port is one of the recorder's own disks.
+bool mount_network_disk(StorageState &storage, int port)
+{
+    DiskConfigRecord config{};
+    if (storage.disks.count(port) != 0) // a port the recorder's own disks use
+        return false;
+    if (read_disk(VKDB_MAIN, &config, port) != 0 || config.enable != 1 || !is_network_disk_type(config.disk_type))
+        return false;
+    DaemonDiskRecord disk = make_disk(port, "", 8000 * GiB, 350 * GiB, config.disk_type);
+    copy_text(disk.vendor, field_text(config.vendor));
+    copy_text(disk.address, field_text(config.address));
+    copy_text(disk.directory, field_text(config.directory));
+    copy_text(disk.user_name, field_text(config.user_name));
+    copy_text(disk.password, field_text(config.password));
+    disk.group = config.group;
+    disk.property = config.property;
+    storage.shares[port] = disk;
+    return true;
+}
+
+void seed_storage(StorageState &storage, RecorderModel &)
+{
+    auto add = [&](const DaemonDiskRecord &disk) { storage.disks[disk.port] = disk; };
+    add(make_disk(1, "ST2000VX008-2E3164", 2000398934016ull, 612 * GiB));
+    add(make_disk(2, "WDC WD40PURZ-85TTDY0", 4000787030016ull, 1200 * GiB));
+    add(make_disk(3, "ST1000VX005-2EZ102", 1000204886016ull, 0));
+    add(make_disk(4, "ST1000VX005-2EZ102", 1000204886016ull, 0));
+    add(make_disk(ESATA_PORT, "TOSHIBA MQ04ABF100", 1000204886016ull, 40 * GiB, DISK_TYPE_ESATA));
+
+    DaemonDiskRecord raid = make_disk(10, "RAID1", 1000204886016ull, 80 * GiB, DISK_TYPE_RAID);
+    raid.raid_level = 1;
+    raid.raid_state = DISK_STATE_NORMAL;
+    raid.raid_progress = 100;
+    raid.raid_member_count = 2;
+    raid.raid_members[0] = 3;
+    raid.raid_members[1] = 4;
+    add(raid);
+
+    storage.quotas.count = 4;
+    for (int channel = 0; channel < storage.quotas.count; ++channel) {
+        QuotaEntry &entry = storage.quotas.entries[channel];
+        entry.channel = static_cast<uint8_t>(channel);
+        entry.video_used = 10 * (channel + 1);
+        entry.picture_used = channel;
+    }
+
+    std::vector<DiskConfigRecord> configs(STORAGE_MAX_DISKS);
+    int count = 0;
+    if (read_disks(VKDB_MAIN, configs.data(), &count) != 0)
+        return;
+    for (int i = 0; i < std::clamp(count, 0, STORAGE_MAX_DISKS); ++i)
+        if (configs[i].port >= 1 && configs[i].port <= STORAGE_MAX_DISKS)
+            mount_network_disk(storage, configs[i].port);
+}
+
+int64_t mib(uint64_t bytes) { return static_cast<int64_t>(bytes >> 20); }
+
+json_object *disk_json(const DaemonDiskRecord &d)
+{
+    using namespace dump;
+    json_object *o = object({{"port", num(d.port)}, {"vendor", text(field_text(d.vendor))}, {"type", num(d.disk_type)},
+                             {"state", num(d.state)}, {"totalMiB", num(mib(d.total_size))}, {"usedMiB", num(mib(d.used_size))},
+                             {"freeMiB", num(mib(d.free_size))}, {"group", num(d.group)}, {"property", num(d.property)}});
+    if (d.disk_type == DISK_TYPE_RAID) {
+        const int members = std::clamp(d.raid_member_count, 0, STORAGE_MAX_RAID_MEMBERS);
+        json_object_object_add(o, "raid", object({{"level", num(d.raid_level)}, {"state", num(d.raid_state)},
+                                                  {"progress", num(d.raid_progress)},
+                                                  {"members", array(std::span(d.raid_members, members),
+                                                                    [](int32_t port) { return num(port); })}}));
+    }
+    if (is_network_disk_type(d.disk_type)) {
+        json_object_object_add(o, "protocol", text(d.disk_type == DISK_TYPE_NFS ? "NFS" : "SMB/CIFS"));
+        json_object_object_add(o, "address", text(field_text(d.address)));
+        json_object_object_add(o, "directory", text(field_text(d.directory)));
+        json_object_object_add(o, "userName", text(field_text(d.user_name)));
+    }
+    return o;
+}
+
+json_object *disks_json(const std::map<int, DaemonDiskRecord> &disks)
+{
+    return dump::array(disks, [](const auto &entry) { return disk_json(entry.second); });
+}
+
+void dump_storage(const StorageState &storage, const RecorderModel &, json_object *root)
+{
+    using namespace dump;
+    const auto quotas = std::span(storage.quotas.entries, std::clamp(storage.quotas.count, 0, STORAGE_MAX_QUOTAS));
+    json_object_object_add(root, "storage", object({
+        {"disks", disks_json(storage.disks)},
+        {"recycle", object({{"mode", num(storage.recycle.mode)}, {"esata", num(storage.recycle.esata)}})},
+        {"quotas", object({{"enable", num(storage.quotas.enable)},
+                           {"entries", array(quotas, [](const QuotaEntry &q) {
+                                return object({{"channel", num(q.channel)}, {"videoQuota", num(q.video_quota)},
+                                               {"pictureQuota", num(q.picture_quota)}, {"videoUsed", num(q.video_used)},
+                                               {"pictureUsed", num(q.picture_used)}});
+                            })}})},
+    }));
+    json_object_object_add(root, "nas", disks_json(storage.shares));
+}
+
+CORESIM_MODEL_PART(StorageState, seed_storage, dump_storage);
 
 int seconds_for(uint64_t bytes, int per_tb)
 {
@@ -34,8 +177,9 @@ int seconds_for(uint64_t bytes, int per_tb)
 
 DaemonDiskRecord *find_disk(RecorderModel &model, int port)
 {
-    auto it = model.disks.disks.find(port);
-    return it != model.disks.disks.end() ? &it->second : nullptr;
+    std::map<int, DaemonDiskRecord> &disks = storage_of(model).disks;
+    auto it = disks.find(port);
+    return it != disks.end() ? &it->second : nullptr;
 }
 
 bool is_local(const DaemonDiskRecord *disk)
@@ -63,14 +207,15 @@ void on_disk_list(RecorderModel &model, CoreRequest &request)
 {
     const int64_t now = model.clock.now();
     std::string records;
-    for (const auto &[port, stored] : model.disks.disks) {
+    const StorageState &storage = storage_of(model);
+    for (const auto &[port, stored] : storage.disks) {
         DaemonDiskRecord disk = stored;
         if (const LongTask *rebuild = model.tasks.latest(TaskKind::Rebuild, port))
             disk.raid_progress = rebuild->percent(now);
         append(records, disk);
     }
-    for (const auto &[port, share] : model.nas.shares)
-        if (!model.disks.disks.count(port))
+    for (const auto &[port, share] : storage.shares)
+        if (!storage.disks.count(port))
             append(records, share);
     request.answer(records.data(), records.size());
 }
@@ -80,8 +225,9 @@ void on_disk_settings(RecorderModel &model, CoreRequest &request)
     const auto settings = request.arg<DiskSettingsPayload>();
     DaemonDiskRecord *disk = find_disk(model, settings.port);
     if (disk == nullptr) {
-        auto share = model.nas.shares.find(settings.port);
-        disk = share != model.nas.shares.end() ? &share->second : nullptr;
+        std::map<int, DaemonDiskRecord> &shares = storage_of(model).shares;
+        auto share = shares.find(settings.port);
+        disk = share != shares.end() ? &share->second : nullptr;
     }
     if (disk == nullptr)
         return;
@@ -162,7 +308,7 @@ void on_raid_create(RecorderModel &model, CoreRequest &request)
     const int members = std::min(raid.member_count, STORAGE_MAX_RAID_MEMBERS);
     array.raid_member_count = members;
     std::copy(raid.members, raid.members + members, array.raid_members);
-    model.disks.disks[raid.id] = array;
+    storage_of(model).disks[raid.id] = array;
     // A new array builds itself like a rebuilt one.
     model.tasks.start(TaskKind::Rebuild, raid.id, model.clock.now(), seconds_for(array.total_size, REBUILD_SECONDS_PER_TB));
     reply_status(request, OK);
@@ -174,7 +320,7 @@ void on_raid_remove(RecorderModel &model, CoreRequest &request)
     const DaemonDiskRecord *array = find_disk(model, id);
     const bool found = array != nullptr && array->disk_type == DISK_TYPE_RAID;
     if (found)
-        model.disks.disks.erase(id);
+        storage_of(model).disks.erase(id);
     reply_status(request, found ? OK : FAILED);
 }
 
@@ -198,7 +344,7 @@ void on_raid_rebuild(RecorderModel &model, CoreRequest &request)
 
 void on_local_disk_remove(RecorderModel &model, CoreRequest &request)
 {
-    reply_status(request, model.disks.disks.erase(request.arg<int32_t>()) != 0 ? OK : FAILED);
+    reply_status(request, storage_of(model).disks.erase(request.arg<int32_t>()) != 0 ? OK : FAILED);
 }
 
 void on_network_disks_add(RecorderModel &model, CoreRequest &request)
@@ -206,7 +352,7 @@ void on_network_disks_add(RecorderModel &model, CoreRequest &request)
     const DiskListPayload list = disk_list(request);
     int32_t status = OK;
     for (int i = 0; i < list.count; ++i)
-        if (!mount_network_disk(model, list.ports[i]))
+        if (!mount_network_disk(storage_of(model), list.ports[i]))
             status = FAILED;
     reply_status(request, status);
 }
@@ -215,7 +361,7 @@ void on_network_disks_delete(RecorderModel &model, CoreRequest &request)
 {
     const DiskListPayload list = disk_list(request);
     for (int i = 0; i < list.count; ++i) {
-        model.nas.shares.erase(list.ports[i]);
+        storage_of(model).shares.erase(list.ports[i]);
         DiskConfigRecord config{};
         if (read_disk(VKDB_MAIN, &config, list.ports[i]) == 0 && is_network_disk_type(config.disk_type))
             vkdb_delete(VKDB_MAIN, k_disk_kind, list.ports[i]);
@@ -225,7 +371,7 @@ void on_network_disks_delete(RecorderModel &model, CoreRequest &request)
 
 void on_network_disk_edit(RecorderModel &model, CoreRequest &request)
 {
-    reply_status(request, mount_network_disk(model, request.arg<int32_t>()) ? OK : FAILED);
+    reply_status(request, mount_network_disk(storage_of(model), request.arg<int32_t>()) ? OK : FAILED);
 }
 
 void on_share_search(RecorderModel &, CoreRequest &request)
@@ -240,27 +386,27 @@ void on_share_search(RecorderModel &, CoreRequest &request)
 
 void on_recycle_set(RecorderModel &model, CoreRequest &request)
 {
-    model.disks.recycle = request.arg<RecycleModeRecord>();
+    storage_of(model).recycle = request.arg<RecycleModeRecord>();
     reply_status(request, OK);
 }
 
-void on_recycle_get(RecorderModel &model, CoreRequest &request) { request.answer_record(model.disks.recycle); }
+void on_recycle_get(RecorderModel &model, CoreRequest &request) { request.answer_record(storage_of(model).recycle); }
 
-void on_quota_get(RecorderModel &model, CoreRequest &request) { request.answer_record(model.disks.quotas); }
+void on_quota_get(RecorderModel &model, CoreRequest &request) { request.answer_record(storage_of(model).quotas); }
 
 void on_quota_set(RecorderModel &model, CoreRequest &request)
 {
     auto quotas = request.arg<QuotaPayload>();
     quotas.count = std::clamp(quotas.count, 0, STORAGE_MAX_QUOTAS);
     // The daemon keeps its own figures of what is used.
-    const QuotaPayload &kept = model.disks.quotas;
+    QuotaPayload &kept = storage_of(model).quotas;
     for (int i = 0; i < quotas.count; ++i)
         for (int k = 0; k < kept.count; ++k)
             if (kept.entries[k].channel == quotas.entries[i].channel) {
                 quotas.entries[i].video_used = kept.entries[k].video_used;
                 quotas.entries[i].picture_used = kept.entries[k].picture_used;
             }
-    model.disks.quotas = quotas;
+    kept = quotas;
     reply_status(request, OK);
 }
 
@@ -341,7 +487,7 @@ void on_backup_stop(RecorderModel &model, CoreRequest &request)
 void on_export_disk(RecorderModel &model, CoreRequest &request)
 {
     std::string records;
-    for (const auto &[port, disk] : model.disks.disks) {
+    for (const auto &[port, disk] : storage_of(model).disks) {
         if (!is_local(&disk))
             continue;
         ExportDiskRecord record{};

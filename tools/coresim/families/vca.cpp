@@ -1,22 +1,54 @@
 // Smart analytics family of the simulated core daemon: each channel's camera keeps its VCA rules
-// (Channel::vca, model/vca_model.h), and every get answers what the last set stored. A set with a
-// copyChn mask stores the same rule for the channels of the mask too. Gets report the camera's
-// resolution (its main stream) wherever the record has one, so that the editor frame converts.
+// (VcaCameras), and every get answers what the last set stored. A set with a copyChn mask stores
+// the same rule for the channels of the mask too. Gets report the camera's resolution (its main
+// stream) wherever the record has one, so that the editor frame converts.
 //
 //   3237-3243, 3268, 3253, 3259, 1209, 1211   get a rule    -> the stored record
 //   3244-3250, 3269, 3254, 3260, 1210, 1212   set a rule    -> result 0
 //   3232 / 3231 fisheye mode; 3373 / 3374 fisheye camera check and set; 3257 VCA support;
 //   3261 clear a people count; 1215 zoom state
 // The smart-event notice 1412 is accepted: the actions live in the config database.
+#include <array>
+
 #include "coresim.h"
+#include "dump_json.h"
+#include "video/vca_records.h"
 
 namespace {
 
-Channel *channel_of(RecorderModel &model, int number)
+// The rules a channel's camera holds, as the sets stored them (each record under the request that
+// writes it).
+struct VcaRules {
+    VcaDetectionRecord region_entrance{}, region_exit{}, advanced_motion{}, tamper{}, loitering{}, human{};
+    ObjectLeftRecord object_left{};
+    LineCrossingRecord line_crossing{};
+    PeopleCountRecord people_counting{};
+    VcaSettingsRecord settings{};
+    CameraLineCrossingRecord camera_line_crossing{};
+    CameraVcaSettingsRecord camera_settings{};
+    FisheyeMode fisheye{};
+};
+struct VcaCameras {
+    std::array<VcaRules, MODEL_CHANNELS> channels{};
+};
+
+void dump_vca_of(const VcaCameras &cameras, const RecorderModel &, const Channel &channel, ChannelDump &out)
 {
-    return event_channel_valid(number) && static_cast<size_t>(number) < model.channels.size() ? &model.channels[number]
-                                                                                                : nullptr;
+    const VcaRules &vca = cameras.channels[static_cast<size_t>(channel.number)];
+    json_object_object_add(
+        out.camera_events, "vca",
+        dump::object({{"regionEntrance", dump::num(vca.region_entrance.enable)}, {"regionExit", dump::num(vca.region_exit.enable)},
+                      {"advancedMotion", dump::num(vca.advanced_motion.enable)}, {"tamper", dump::num(vca.tamper.enable)},
+                      {"lineCrossing", dump::num(vca.line_crossing.enable)}, {"loitering", dump::num(vca.loitering.enable)},
+                      {"human", dump::num(vca.human.enable)}, {"objectLeft", dump::num(vca.object_left.left_enable)},
+                      {"objectRemoved", dump::num(vca.object_left.remove_enable)},
+                      {"fisheyeMount", dump::num(vca.fisheye.fishmount)}}));
 }
+
+CORESIM_MODEL_PART(VcaCameras, nullptr, nullptr);
+CORESIM_CHANNEL_DUMP(VcaCameras, dump_vca_of);
+
+VcaRules *rules_of(RecorderModel &model, int number) { return channel_state<VcaCameras>(model, number); }
 
 // The stored rule of the channel in the request (a cleared one for a channel outside 0-63), with
 // the camera's resolution where the record has one.
@@ -25,11 +57,12 @@ template <auto Rule> void on_get_rule(RecorderModel &model, CoreRequest &request
     const int number = request.arg<int32_t>(0);
     using Record = std::remove_reference_t<decltype(std::declval<VcaRules>().*Rule)>;
     Record record{};
-    if (const Channel *channel = channel_of(model, number)) {
-        record = channel->vca.*Rule;
+    if (const VcaRules *rules = rules_of(model, number)) {
+        record = rules->*Rule;
         if constexpr (requires { record.width; }) {
-            record.width = channel->main_stream.width;
-            record.height = channel->main_stream.height;
+            const Channel &channel = *model_channel(model, number);
+            record.width = channel.main_stream.width;
+            record.height = channel.main_stream.height;
         }
     }
     record.chnid = number;
@@ -46,23 +79,23 @@ template <auto Rule> void on_set_rule(RecorderModel &model, CoreRequest &request
     if constexpr (requires { record.copy_chn; })
         targets |= get_channel_mask(record.copy_chn, sizeof record.copy_chn);
     for (int n = 0; n < EVENT_CHANNELS; ++n)
-        if (Channel *channel = (targets & (uint64_t{1} << n)) ? channel_of(model, n) : nullptr) {
-            channel->vca.*Rule = record;
-            (channel->vca.*Rule).chnid = n;
+        if (VcaRules *rules = (targets & (uint64_t{1} << n)) ? rules_of(model, n) : nullptr) {
+            rules->*Rule = record;
+            (rules->*Rule).chnid = n;
         }
-    const int32_t result = channel_of(model, record.chnid) != nullptr ? 0 : -1;
+    const int32_t result = rules_of(model, record.chnid) != nullptr ? 0 : -1;
     request.answer_record(result);
 }
 
 void on_set_fisheye_mode(RecorderModel &model, CoreRequest &request)
 {
     const auto mode = request.arg<FisheyeMode>();
-    Channel *channel = channel_of(model, mode.chnid);
-    if (channel != nullptr) {
-        channel->vca.fisheye = mode;
-        channel->vca.fisheye.result = 0;
+    VcaRules *rules = rules_of(model, mode.chnid);
+    if (rules != nullptr) {
+        rules->fisheye = mode;
+        rules->fisheye.result = 0;
     }
-    request.answer_record(int32_t{channel != nullptr ? 0 : -1});
+    request.answer_record(int32_t{rules != nullptr ? 0 : -1});
 }
 
 // A camera with analytics answers support 1, type 1; a channel without a camera in use, 0.
@@ -70,14 +103,14 @@ void on_vca_support(RecorderModel &model, CoreRequest &request)
 {
     VcaSupportRecord support{};
     support.chnid = request.arg<int32_t>(0);
-    const Channel *channel = channel_of(model, support.chnid);
+    const Channel *channel = model_channel(model, support.chnid);
     support.support = support.type = channel != nullptr && channel->in_use ? 1 : 0;
     request.answer_record(support);
 }
 
 void on_clear_people_count(RecorderModel &model, CoreRequest &request)
 {
-    request.answer_record(int32_t{channel_of(model, request.arg<int32_t>(0)) != nullptr ? 0 : -1});
+    request.answer_record(int32_t{model_channel(model, request.arg<int32_t>(0)) != nullptr ? 0 : -1});
 }
 
 // Every camera answers as a fisheye camera with two streams, mounted and shown the default way.

@@ -30,3 +30,10 @@ void dump_model_parts(const RecorderModel &model, json_object *root)
         if (static_cast<size_t>(*type->index) < model.parts.size())
             type->dump(model.parts[*type->index].get(), model, root);
 }
+
+void dump_channel_parts(const RecorderModel &model, const Channel &channel, ChannelDump &out)
+{
+    for (ModelPartType *type : coresim_model_parts())
+        if (type->dump_channel != nullptr && static_cast<size_t>(*type->index) < model.parts.size())
+            type->dump_channel(model.parts[*type->index].get(), model, channel, out);
+}

@@ -12,8 +12,8 @@
 namespace {
 
 constexpr int32_t k_last = PLAYBACK_SLOTS - 1;
-constexpr const char *k_time_example = "2024-01-05 10:00:00";
-constexpr const char *k_clip_time_example = "2024-01-05T10:00:00Z";
+constexpr const char *k_time_example = "\"2024-01-05 10:00:00\"";
+constexpr const char *k_clip_time_example = "\"2024-01-05T10:00:00Z\"";
 
 constexpr MemberSpec k_search_members[] = {
     {"channelId", MemberType::Int, INT32_MIN, INT32_MAX, Required},

@@ -17,12 +17,6 @@ namespace {
 // for its log entry.
 std::atomic<int> g_format_done{0};
 
-constexpr int LOG_SUB_DISK_SETTINGS = 204;
-constexpr int LOG_SUB_DISK_FORMAT = 207;
-constexpr int LOG_SUB_DISK_REMOVE = 224;
-constexpr int LOG_PARAM_DISK = 900;
-constexpr int LOG_PARAM_DISK_SETTINGS = 919;
-constexpr int LOG_DETAIL_FORMAT = 102;
 constexpr int STATE_CONFIGURED = 2;  // state of a configured disk the daemon did not report
 constexpr int REQ_RAID_REMOVE = 3421;
 constexpr int REQ_NET_DISKS_DELETE = 3508;
@@ -172,7 +166,7 @@ int on_set_disk_info(const char *request)
         }) != 0)
         return 0;  // not stored: no "OK", and nothing for the daemon to reload
     kit_notice(3435, DiskSettingsPayload{port, property, group, 0});
-    kit_log({.sub_type = LOG_SUB_DISK_SETTINGS, .parameter = LOG_PARAM_DISK_SETTINGS, .channel = port});
+    kit_log({.sub_type = LOG_SUB_SETTINGS, .parameter = LOG_PARAM_DISK_SETTINGS, .channel = port});
     kit_answer_ok();
     return 0;
 }
@@ -190,7 +184,7 @@ int on_set_disk_format(const char *request)
     FormatLogDetail detail{};
     detail.port = port;
     detail.result = g_format_done ? 1 : -1;
-    kit_log({.sub_type = LOG_SUB_DISK_FORMAT, .parameter = LOG_PARAM_DISK, .channel = port,
+    kit_log({.sub_type = LOG_SUB_DISK_FORMAT, .parameter = LOG_PARAM_GENERAL, .channel = port,
              .detail_code = LOG_DETAIL_FORMAT, .detail = &detail, .detail_size = sizeof(detail)});
     return 0;
 }
@@ -287,6 +281,6 @@ int on_set_disk_remove(const char *request)
         fresh.property = 1;
         write_disk(VKDB_MAIN, &fresh);
     }
-    kit_log({.sub_type = LOG_SUB_DISK_REMOVE, .parameter = LOG_PARAM_DISK, .channel = port});
+    kit_log({.sub_type = LOG_SUB_DISK_REMOVE, .parameter = LOG_PARAM_GENERAL, .channel = port});
     return 0;
 }

@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr int LOG_SUB_NAS_ADD = 219;
-constexpr int LOG_SUB_NAS_DELETE = 220;
-constexpr int LOG_SUB_NAS_EDIT = 221;
-constexpr int LOG_DETAIL_NAS = 101;
-constexpr int LOG_DETAIL_NAS_EDIT = 110;
 
 // Number of list entries a request selects: "num", but never more than the "port" array holds,
 // never negative, at most one disk-list payload.

@@ -29,6 +29,18 @@ inline bool is_network_disk_type(int type) { return type == DISK_TYPE_NFS || typ
 constexpr int REQ_HOT_SPARE_CLEAR = 3424;
 constexpr int REQ_GROUP_RENAME = 3436;
 
+// Operation log entries of the storage codes (the shared sub types and parameters are in
+// oplog_record.h), and the codes of the detail blocks they carry.
+constexpr int LOG_SUB_DISK_FORMAT = 207;
+constexpr int LOG_SUB_NAS_ADD = 219;
+constexpr int LOG_SUB_NAS_DELETE = 220;
+constexpr int LOG_SUB_NAS_EDIT = 221;
+constexpr int LOG_SUB_DISK_REMOVE = 224;
+constexpr int LOG_PARAM_DISK_SETTINGS = 919;
+constexpr int LOG_DETAIL_NAS = 101;
+constexpr int LOG_DETAIL_FORMAT = 102;
+constexpr int LOG_DETAIL_NAS_EDIT = 110;
+
 #pragma pack(push, 1)
 
 // One disk as the core daemon reports it (response 8433).

@@ -25,9 +25,6 @@
 #include "web_utils.h"
 
 namespace {
-constexpr int LOG_SUB_LOGIN = 201;
-constexpr int LOG_SUB_LOGOUT = 202;
-constexpr int LOG_PARAMETER_LOGIN = 900;
 constexpr int MAIL_LINK_SIZE = 256;
 constexpr int MAIL_COOKIE_SECONDS = 600;
 constexpr int MAIL_DOMAIN_MAX = 53;
@@ -56,7 +53,7 @@ void log_sign_in(const char *user_name)
     cgi_init_log_info(&record);
     record.main_type = LOG_MAIN_OPERATION;
     record.sub_type = LOG_SUB_LOGIN;
-    record.parameter = LOG_PARAMETER_LOGIN;
+    record.parameter = LOG_PARAM_GENERAL;
     std::memset(record.user_name, 0, sizeof record.user_name);
     copy_text(record.user_name, user_name);
     cgi_send_log(&record);
@@ -166,7 +163,7 @@ int on_cgi_user_login(const char *request)
 
 int on_cgi_user_logout(const char *)
 {
-    kit_log({.sub_type = LOG_SUB_LOGOUT, .parameter = LOG_PARAMETER_LOGIN});
+    kit_log({.sub_type = LOG_SUB_LOGOUT, .parameter = LOG_PARAM_GENERAL});
     if (const SessionRecord *session = current_session())
         session_end(field_text(session->id));
     kit_answer_ok();

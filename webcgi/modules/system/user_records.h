@@ -20,6 +20,10 @@ constexpr int USER_RIGHT_COUNT = 10;     // rights of each side (local, remote)
 constexpr int USER_TYPE_MAX = 3;         // types 0-3
 constexpr int USER_TYPE_NO_WEB = 3;      // never admitted to the web interface
 
+// Parameters of the operation log entries of account changes (sub type LOG_SUB_SETTINGS).
+constexpr int LOG_PARAM_USER_ADDED = 921;
+constexpr int LOG_PARAM_USER_DELETED = 922;
+
 #pragma pack(push, 1)
 struct UserRecord {
     int32_t id;

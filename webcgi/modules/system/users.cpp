@@ -29,9 +29,6 @@
 namespace {
 constexpr int REQ_USERS_CHANGED = 3505;
 constexpr int REQ_POE_PASSWORD_NOWAIT = 3267;
-constexpr int LOG_SUB_SETTINGS = 204;
-constexpr int LOG_PARAMETER_USER_ADDED = 921;
-constexpr int LOG_PARAMETER_USER_DELETED = 922;
 
 // Another account in use (not `own_id`) already carries `name`.
 bool name_taken(const char *name, int own_id)
@@ -99,7 +96,7 @@ int on_set_user_add(const char *request)
     }
     session_end_account(user.id); // a session left from an earlier account of this slot
     kit_notice(REQ_USERS_CHANGED);
-    kit_log({.sub_type = LOG_SUB_SETTINGS, .parameter = LOG_PARAMETER_USER_ADDED});
+    kit_log({.sub_type = LOG_SUB_SETTINGS, .parameter = LOG_PARAM_USER_ADDED});
     char answer[32];
     std::snprintf(answer, sizeof answer, "id=%d", user.id);
     kit_answer_text(answer);
@@ -155,7 +152,7 @@ int on_set_user_delete(const char *request)
     write_user(VKDB_MAIN, &cleared);
     session_end_account(id);
     kit_notice(REQ_USERS_CHANGED, id);
-    kit_log({.sub_type = LOG_SUB_SETTINGS, .parameter = LOG_PARAMETER_USER_DELETED});
+    kit_log({.sub_type = LOG_SUB_SETTINGS, .parameter = LOG_PARAM_USER_DELETED});
     kit_answer_ok();
     return 0;
 }

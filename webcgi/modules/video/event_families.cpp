@@ -243,11 +243,11 @@ int channel_of_text(const char *request)
 
 void send_event_log(int parameter, int channel)
 {
-    kit_log({.sub_type = EVENT_LOG_SUB_TYPE, .parameter = parameter, .channel = channel + 1});
+    kit_log({.sub_type = LOG_SUB_SETTINGS, .parameter = parameter, .channel = channel + 1});
 }
 void send_batch_log(uint64_t mask)
 {
-    kit_batch_log({.sub_type = EVENT_LOG_SUB_TYPE, .parameter = BATCH_LOG_PARAMETER}, mask);
+    kit_batch_log({.sub_type = LOG_SUB_SETTINGS, .parameter = LOG_PARAM_EVENT_SETTINGS}, mask);
 }
 
 VideoLossRecord read_video_loss_of(int channel)
@@ -321,9 +321,9 @@ struct CameraAlarmFamily {
     int log_parameter;
 };
 constexpr CameraAlarmFamily k_camera_io{k_kind_cameraio, REQ_CAMERA_IO_ALARM_SET, k_camera_io_set_fields,
-                                        sizeof(CameraIoAlarmSet), CAMERA_IO_LOG_PARAMETER};
+                                        sizeof(CameraIoAlarmSet), LOG_PARAM_CAMERA_IO_ALARM};
 constexpr CameraAlarmFamily k_camera_audio{k_kind_volumedetect, REQ_CAMERA_AUDIO_ALARM_SET, k_camera_audio_set_fields,
-                                           sizeof(CameraAudioAlarmSet), CAMERA_AUDIO_LOG_PARAMETER};
+                                           sizeof(CameraAudioAlarmSet), LOG_PARAM_CAMERA_AUDIO_ALARM};
 
 // Every member is required and range-checked by the row.
 int set_camera_alarm(const char *request, const CameraAlarmFamily &family)
@@ -397,7 +397,7 @@ int on_set_video_loss_info(const char *request)
         return true;
     });
     kit_notice(REQ_VIDEO_LOSS_CHANGED, static_cast<int32_t>(channel));
-    send_event_log(VIDEO_LOSS_LOG_PARAMETER, channel);
+    send_event_log(LOG_PARAM_VIDEO_LOSS, channel);
     kit_answer_ok();
     return 0;
 }

@@ -331,8 +331,8 @@ constexpr int REQ_CAMERA_AUDIO_ALARM_SET = 3216; // CameraAudioAlarmSet
 constexpr int REQ_EXCEPTION_TRIGGERS_CHANGED = 2104; // no payload
 constexpr int REQ_EXCEPTION_HTTP_CHANGED = 3394;     // no payload
 
-constexpr int EVENT_LOG_SUB_TYPE = 204;
-constexpr int VIDEO_LOSS_LOG_PARAMETER = 908;
-constexpr int BATCH_LOG_PARAMETER = 909;
-constexpr int CAMERA_IO_LOG_PARAMETER = 923;
-constexpr int CAMERA_AUDIO_LOG_PARAMETER = 924;
+// Parameters of the operation log entries (sub type LOG_SUB_SETTINGS; copies to several channels
+// are logged with LOG_PARAM_EVENT_SETTINGS, oplog_record.h).
+constexpr int LOG_PARAM_VIDEO_LOSS = 908;
+constexpr int LOG_PARAM_CAMERA_IO_ALARM = 923;
+constexpr int LOG_PARAM_CAMERA_AUDIO_ALARM = 924;

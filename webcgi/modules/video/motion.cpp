@@ -154,7 +154,7 @@ template <typename Change> MotionRecord update_motion(int channel, Change &&chan
 void notify_motion_changed(int channel) { kit_notice(REQ_MOTION_CHANGED, static_cast<int32_t>(channel)); }
 
 // The operation log record of a motion change: one channel (numbered from 1), or a copy's mask.
-constexpr OplogEntry k_motion_log{.sub_type = MOTION_LOG_SUB_TYPE, .parameter = MOTION_LOG_PARAMETER};
+constexpr OplogEntry k_motion_log{.sub_type = LOG_SUB_SETTINGS, .parameter = LOG_PARAM_EVENT_SETTINGS};
 
 void send_motion_log(int channel)
 {

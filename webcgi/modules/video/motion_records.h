@@ -98,9 +98,6 @@ constexpr int REQ_CAMERA_MOTION_SWITCH = 3212;    // CameraMotionSwitch
 constexpr int REQ_CAMERA_MOTION_MAP_COPY = 3251;  // CameraMotionMapCopy
 constexpr int REQ_CAMERA_MOTION_SCHEDULE_COPY = 3252; // CameraMotionSchedule for a list
 
-constexpr int MOTION_LOG_SUB_TYPE = 204;
-constexpr int MOTION_LOG_PARAMETER = 909;
-
 #pragma pack(push, 1)
 // Answer of 3206, payload of 3207.
 struct CameraMotionMap {

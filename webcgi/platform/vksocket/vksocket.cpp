@@ -3,7 +3,7 @@
 // vk_sock_uninit closes the socket and joins the thread, so no callback runs after it returns.
 #include "vksocket.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -19,54 +19,64 @@
 namespace {
 
 struct Channel {
-    std::mutex lock; // guards fd and sequence for senders
-    int fd = -1;
+    std::mutex lock; // guards fd, sequence and the send deadline for senders
+    int fd = -1;     // non-blocking: every wait is a poll with its deadline
     std::string path;
     vk_sock_callback callback = nullptr;
     std::thread receiver;
     bool caller_receives = false; // no receiving thread: vk_sock_receive
     uint32_t sequence = 0;
+    VkDeadline send_deadline = VKSOCK_NO_DEADLINE;
+    VkMessageReader incoming; // caller-receives mode: the message being read, across calls
 };
 Channel g_channel;
 
-bool write_all(int fd, const void *data, size_t size)
+// Waits until `fd` is ready for `events` or `deadline` has passed: 1 ready (or hung up: the next
+// read or write tells), 0 the deadline passed, -1 error.
+int wait_ready(int fd, short events, VkDeadline deadline)
+{
+    for (;;) {
+        timespec wait{};
+        timespec *limit = nullptr;
+        if (deadline != VKSOCK_NO_DEADLINE) {
+            const auto left = std::chrono::ceil<std::chrono::nanoseconds>(deadline - VkClock::now());
+            if (left.count() <= 0)
+                return 0;
+            wait = {static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+            limit = &wait;
+        }
+        pollfd p{fd, events, 0};
+        const int ready = ppoll(&p, 1, limit, nullptr);
+        if (ready >= 0 || errno != EINTR)
+            return ready > 0 ? 1 : ready;
+    }
+}
+
+bool write_all(int fd, const void *data, size_t size, VkDeadline deadline)
 {
     const char *p = static_cast<const char *>(data);
     while (size > 0) {
-        ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = send(fd, p, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            p += n;
+            size -= static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (wait_ready(fd, POLLOUT, deadline) != 1)
+                return false;
+        } else {
             return false;
         }
-        p += n;
-        size -= static_cast<size_t>(n);
     }
     return true;
 }
 
-// 1 all read, 0 end of stream before the first byte, -1 error or end in the middle.
-int read_all(int fd, void *data, size_t size)
-{
-    char *p = static_cast<char *>(data);
-    size_t got = 0;
-    while (got < size) {
-        ssize_t n = recv(fd, p + got, size - got, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            return got == 0 ? 0 : -1;
-        got += static_cast<size_t>(n);
-    }
-    return 1;
-}
-
+// Connecting never waits: a Unix-domain connect completes at once or fails (EAGAIN when the
+// daemon's queue of connections is full), and the send retries.
 int connect_to(const std::string &path)
 {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
     sockaddr_un addr{};
@@ -98,31 +108,114 @@ void start_receiver()
         g_channel.receiver = std::thread(receive_loop, g_channel.fd, g_channel.callback);
 }
 
+// After a send that may have left a part of a message on the connection, or a received stream
+// that can no longer be framed: nothing more may go over this connection. In caller-receives mode
+// it is closed and the next send connects again; a receiving thread is reading it, so there it is
+// only shut down (the thread ends) and stays so until vk_sock_uninit joins the thread.
+void drop_connection_locked()
+{
+    if (g_channel.fd < 0)
+        return;
+    if (g_channel.receiver.joinable()) {
+        shutdown(g_channel.fd, SHUT_RDWR);
+        return;
+    }
+    close(g_channel.fd);
+    g_channel.fd = -1;
+    g_channel.incoming = VkMessageReader{};
+}
+
+// A payload is read (and its buffer grown) a chunk at a time, so that a length that lies costs no
+// more memory than what arrived.
+constexpr size_t k_read_chunk = 64u << 10;
+
+bool is_whole(const VkMessageReader &reader)
+{
+    constexpr size_t header_size = sizeof reader.message.header;
+    return reader.have >= header_size && reader.have - header_size == reader.message.header[VKSOCK_WORD_LENGTH];
+}
+
 } // namespace
 
-int vksock_write_message(int fd, int msg_id, const void *payload, uint32_t size, uint32_t sequence)
+std::array<uint32_t, VKSOCK_HEADER_WORDS> vksock_header(int msg_id, uint32_t size, uint32_t sequence)
 {
-    uint32_t header[VKSOCK_HEADER_WORDS] = {VKSOCK_MAGIC, VKSOCK_VERSION, sequence,
-                                            static_cast<uint32_t>(msg_id), 0, size, 0, 0};
     // Header words are little-endian on the wire; both ends of this project are little-endian.
-    if (!write_all(fd, header, sizeof header))
+    return {VKSOCK_MAGIC, VKSOCK_VERSION, sequence, static_cast<uint32_t>(msg_id), 0, size, 0, 0};
+}
+
+int vksock_write_message(int fd, int msg_id, const void *payload, uint32_t size, uint32_t sequence,
+                         VkDeadline deadline)
+{
+    const auto header = vksock_header(msg_id, size, sequence);
+    if (!write_all(fd, header.data(), sizeof header, deadline))
         return -1;
-    if (size > 0 && !write_all(fd, payload, size))
+    if (size > 0 && !write_all(fd, payload, size, deadline))
         return -1;
     return 0;
 }
 
+VkRead vksock_read_message_by(int fd, VkMessageReader &reader, VkDeadline deadline)
+{
+    VkMessage &m = reader.message;
+    constexpr size_t header_size = sizeof m.header;
+    if (reader.have == 0)
+        m.payload.clear();
+    for (;;) {
+        if (is_whole(reader)) {
+            reader.have = 0; // the next call begins the next message
+            return VkRead::Whole;
+        }
+        const bool in_header = reader.have < header_size;
+        const size_t payload_have = in_header ? 0 : reader.have - header_size;
+        char *into;
+        size_t want;
+        if (in_header) {
+            into = reinterpret_cast<char *>(m.header) + reader.have;
+            want = header_size - reader.have;
+        } else {
+            want = std::min<size_t>(m.header[VKSOCK_WORD_LENGTH] - payload_have, k_read_chunk);
+            m.payload.resize(payload_have + want);
+            into = m.payload.data() + payload_have;
+        }
+        const ssize_t n = recv(fd, into, want, MSG_DONTWAIT);
+        if (!in_header)
+            m.payload.resize(payload_have + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        if (n > 0) {
+            reader.have += static_cast<size_t>(n);
+            if (in_header && reader.have == header_size &&
+                (m.header[VKSOCK_WORD_MAGIC] != VKSOCK_MAGIC || m.header[VKSOCK_WORD_LENGTH] > VKSOCK_MAX_PAYLOAD))
+                return VkRead::Failed;
+            // A stream that keeps coming must not hold the reader past its deadline either.
+            if (!is_whole(reader) && deadline != VKSOCK_NO_DEADLINE && VkClock::now() >= deadline)
+                return VkRead::Partial;
+            continue;
+        }
+        if (n == 0)
+            return reader.have == 0 ? VkRead::Ended : VkRead::Failed;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return VkRead::Failed;
+        const int ready = wait_ready(fd, POLLIN, deadline);
+        if (ready == 0)
+            return VkRead::Partial;
+        if (ready < 0)
+            return VkRead::Failed;
+    }
+}
+
 int vksock_read_message(int fd, VkMessage &message)
 {
-    int r = read_all(fd, message.header, sizeof message.header);
-    if (r <= 0)
-        return r;
-    if (message.header[0] != VKSOCK_MAGIC || message.header[5] > VKSOCK_MAX_PAYLOAD)
+    VkMessageReader reader;
+    switch (vksock_read_message_by(fd, reader, VKSOCK_NO_DEADLINE)) {
+    case VkRead::Whole:
+        message = std::move(reader.message);
+        return 1;
+    case VkRead::Ended:
+        return 0;
+    default:
         return -1;
-    message.payload.assign(message.header[5], '\0');
-    if (message.header[5] > 0 && read_all(fd, message.payload.data(), message.header[5]) != 1)
-        return -1;
-    return 1;
+    }
 }
 
 int vksock_server_listen(const std::string &path)
@@ -158,9 +251,17 @@ int vk_sock_init(vk_sock_callback callback, int mode, int, const char *path)
     g_channel.callback = callback;
     g_channel.caller_receives = mode == VKSOCK_MODE_CALLER_RECEIVES;
     g_channel.path = nvr_path(path ? path : VKSOCK_PATH);
+    g_channel.send_deadline = VKSOCK_NO_DEADLINE;
+    g_channel.incoming = VkMessageReader{};
     g_channel.fd = connect_to(g_channel.path);
     start_receiver();
     return g_channel.fd >= 0 ? 0 : -1;
+}
+
+void vk_sock_set_send_deadline(VkDeadline deadline)
+{
+    std::lock_guard<std::mutex> hold(g_channel.lock);
+    g_channel.send_deadline = deadline;
 }
 
 int vk_sock_send_msg(int, int msg_id, const void *payload, int size, uint64_t)
@@ -169,7 +270,7 @@ int vk_sock_send_msg(int, int msg_id, const void *payload, int size, uint64_t)
         return -1;
     std::lock_guard<std::mutex> hold(g_channel.lock);
     if (g_channel.fd < 0) {
-        // The daemon may have come up since the channel was opened.
+        // The daemon may have come up since the channel was opened, or the last send dropped it.
         if (g_channel.path.empty())
             return -1;
         g_channel.fd = connect_to(g_channel.path);
@@ -177,7 +278,11 @@ int vk_sock_send_msg(int, int msg_id, const void *payload, int size, uint64_t)
             return -1;
         start_receiver();
     }
-    return vksock_write_message(g_channel.fd, msg_id, payload, static_cast<uint32_t>(size), ++g_channel.sequence);
+    if (vksock_write_message(g_channel.fd, msg_id, payload, static_cast<uint32_t>(size), ++g_channel.sequence,
+                             g_channel.send_deadline) == 0)
+        return 0;
+    drop_connection_locked();
+    return -1;
 }
 
 int vk_sock_receive(long timeout_us)
@@ -189,23 +294,25 @@ int vk_sock_receive(long timeout_us)
         fd = g_channel.fd;
         callback = g_channel.callback;
     }
-    if (fd < 0)
+    if (fd < 0 || !g_channel.caller_receives)
         return -1;
-    pollfd readable{fd, POLLIN, 0};
-    timespec wait{timeout_us / 1000000, (timeout_us % 1000000) * 1000};
-    if (timeout_us < 0)
-        wait = {0, 0};
-    int ready;
-    while ((ready = ppoll(&readable, 1, &wait, nullptr)) < 0 && errno == EINTR) {
+    const VkDeadline deadline = VkClock::now() + std::chrono::microseconds(std::max(timeout_us, 0L));
+    switch (vksock_read_message_by(fd, g_channel.incoming, deadline)) {
+    case VkRead::Whole: {
+        // The callback's own, so that a callback that opens the channel again keeps its payload.
+        const VkMessage m = std::move(g_channel.incoming.message);
+        if (callback)
+            callback(nullptr, m.header, m.payload.data()); // data() is never null
+        return 1;
     }
-    if (ready == 0)
+    case VkRead::Partial:
         return 0;
-    VkMessage m;
-    if (ready < 0 || vksock_read_message(fd, m) != 1)
+    default: {
+        std::lock_guard<std::mutex> hold(g_channel.lock);
+        drop_connection_locked();
         return -1;
-    if (callback)
-        callback(nullptr, m.header, m.payload.data()); // data() is never null
-    return 1;
+    }
+    }
 }
 
 int vk_sock_uninit()
@@ -224,5 +331,6 @@ int vk_sock_uninit()
         close(g_channel.fd);
     g_channel.fd = -1;
     g_channel.callback = nullptr;
+    g_channel.incoming = VkMessageReader{};
     return 0;
 }
