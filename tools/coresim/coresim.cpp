@@ -353,8 +353,16 @@ void serve(Client &client, const VkMessage &m)
         return;
     }
     CoreRequest req{id, id + VKSOCK_RESPONSE_OFFSET, m.payload, {}, {}};
-    req.send_now = [fd](int response_id, const void *data, size_t size) {
-        return vksock_write_message(fd, response_id, data, static_cast<uint32_t>(size), ++g_sequence) == 0;
+    // A stream (a clip's pieces) is written as it is made: wait for room rather than hold it whole;
+    // a reader that takes nothing for a second ends the stream.
+    req.send_now = [&client](int response_id, const void *data, size_t size) {
+        queue(client, framed(response_id, std::string(static_cast<const char *>(data), size)));
+        while (!client.stalled && !client.outbox.empty()) {
+            pollfd room{client.fd, POLLOUT, 0};
+            if (poll(&room, 1, 1000) <= 0 || (room.revents & (POLLERR | POLLHUP)) != 0 || !flush(client))
+                return false;
+        }
+        return !client.stalled;
     };
     dispatch_request(g_registry, g_model, req);
     auto handlers = g_registry.find(id);

@@ -18,6 +18,7 @@
 #include "alarm/alarm_records.h"
 #include "bounded_text.h"
 #include "coresim.h"
+#include "event_records.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "bounded_text.h"
 #include "camera_param_record.h"
 #include "coresim.h"
+#include "event_records.h"
 
 namespace {
 

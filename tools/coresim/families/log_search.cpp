@@ -24,6 +24,7 @@
 #include "bounded_text.h"
 #include "lib/vkfs_log.h"
 #include "nvr_path.h"
+#include "oplog.h"
 #include "system/log_records.h"
 
 namespace {
@@ -55,7 +56,8 @@ bool matches(const LogSearchRequest &search, const LogRecord &entry)
 std::vector<const LogRecord *> matching(const RecorderModel &model, const LogSearchRequest &search)
 {
     std::vector<const LogRecord *> found;
-    for (auto it = model.oplog.entries.rbegin(); it != model.oplog.entries.rend(); ++it)
+    const std::deque<OplogEntry> &entries = model_part<OplogState>(model).entries;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         if (matches(search, it->record))
             found.push_back(&it->record);
     return found;

@@ -35,6 +35,8 @@
 #include "bounded_text.h"
 #include "network/network_records.h"
 #include "nvr_path.h"
+#include "oplog.h"
+#include "system/user_records.h"
 #include "system/maintenance_records.h"
 
 extern char **environ;
@@ -239,10 +241,10 @@ void on_restart(RecorderModel &model, CoreRequest &)
 void come_back(RecorderModel &model)
 {
     const Lifecycle life = state_of(model).life;
-    OplogArea log = std::move(model.oplog);
+    OplogState log = std::move(model_part<OplogState>(model));
     const SimClock clock = model.clock;
     seed_model(model, clock.scale);
-    model.oplog = std::move(log);
+    model_part<OplogState>(model) = std::move(log);
     model.clock = clock;
     MaintenanceState &state = state_of(model);
     state.life = life;

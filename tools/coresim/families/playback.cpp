@@ -32,6 +32,7 @@
 #include <json-c/json.h>
 
 #include "coresim.h"
+#include "bounded_text.h"
 #include "nvr_path.h"
 #include "playback/playback_records.h"
 

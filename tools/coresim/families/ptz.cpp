@@ -21,6 +21,7 @@
 
 #include "bounded_text.h"
 #include "coresim.h"
+#include "event_records.h"
 #include "ptz/ptz_records.h"
 
 namespace {

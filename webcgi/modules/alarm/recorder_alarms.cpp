@@ -161,7 +161,7 @@ bool check_alarm_in_info(json_object *alarm)
 
 void log_alarm_change(int parameter, int point)
 {
-    kit_log({.sub_type = EVENT_LOG_SUB_TYPE, .parameter = parameter, .channel = point + 1});
+    kit_log({.sub_type = LOG_SUB_SETTINGS, .parameter = parameter, .channel = point + 1});
 }
 
 } // namespace
@@ -237,7 +237,7 @@ int on_set_alarm_out(const char *request)
     for (int n = 0; n < RECORDER_ALARM_OUTPUTS; ++n)
         if (targets & bit(n))
             kit_notice(REQ_ALARM_OUT_CHANGED, int32_t{n});
-    kit_batch_log({.sub_type = EVENT_LOG_SUB_TYPE, .parameter = ALARM_OUT_LOG_PARAMETER, .channel = output + 1},
+    kit_batch_log({.sub_type = LOG_SUB_SETTINGS, .parameter = ALARM_OUT_LOG_PARAMETER, .channel = output + 1},
                   targets | bit(output));
     kit_answer_ok();
     return 0;
@@ -381,7 +381,7 @@ int on_set_alarm_in_schedule(const char *request)
     kit_notice(REQ_ALARM_IN_CHANGED, int32_t{record.id});
     LogRecord log{};
     log.main_type = LOG_MAIN_OPERATION;
-    log.sub_type = EVENT_LOG_SUB_TYPE;
+    log.sub_type = LOG_SUB_SETTINGS;
     log.parameter = ALARM_IN_LOG_PARAMETER;
     cgi_send_log(&log);
     kit_answer_ok();
