@@ -43,6 +43,10 @@ int log_page_action(const char *request, int64_t sub_type)
 
 // ---- live streams --------------------------------------------------------------------------------
 
+namespace {
+int32_t g_live_channel = 0; // the channel a live start asked for
+}
+
 int on_set_live_start(const char *request)
 {
     JsonRequest body;
@@ -50,6 +54,7 @@ int on_set_live_start(const char *request)
         return 0;
     LiveStartRecord start{};
     record_from_json(record_fields<LiveStartRecord>(), body.get(), &start);
+    g_live_channel = start.id;
     kit_exchange(start);
     return 0;
 }
@@ -67,7 +72,9 @@ bool on_set_live_start_cb(const DaemonAnswer &answer)
     json_put_text(json.get(), "status", "OK");
     record_to_json(k_live_answer_fields, &live, json.get());
     kit_answer_json(json.get());
-    kit_log({.sub_type = LOG_SUB_LIVE_VIEW, .parameter = LOG_PARAM_PLAYBACK, .channel = live.channel + 1});
+    // The log names the channel the daemon started; one that names no channel is the one asked for.
+    const int32_t channel = live.channel >= 0 && live.channel < PLAYBACK_SLOTS ? live.channel : g_live_channel;
+    kit_log({.sub_type = LOG_SUB_LIVE_VIEW, .parameter = LOG_PARAM_PLAYBACK, .channel = channel + 1});
     return true;
 }
 

@@ -24,7 +24,7 @@ constexpr MemberSpec k_search_members[] = {
 };
 constexpr auto k_search_page_members = record_members<SearchPageRequest>();
 constexpr MemberSpec k_calendar_members[] = {
-    {"time", MemberType::Text, INT32_MIN, INT32_MAX, Required, "2024-01"},
+    {"time", MemberType::Text, INT32_MIN, INT32_MAX, Required, "\"2024-01\""},
     {"chnid", MemberType::Int, 0, k_last, Required},
     {"streamType", MemberType::Int, INT32_MIN, INT32_MAX, Required},
 };
