@@ -123,6 +123,12 @@ json_post 6136 '{"channel":3}'
 echo "== channel 3's camera OSD text set (/6996), then read back (/6997)"
 json_post 6996 '{"ch":3,"enable_text":1,"text_name":"Gate","textpos":2,"enable_date":1,"datepos":1,"dateformat":1,"fontSize":3}'
 json_post 6997 '{"id":3}'
+echo "== the operation log (/1002): the newest of what the pages did, one page of it"
+json_post 1002 '{"language":"en-US","startTime":"2000-01-01 00:00:00","endTime":"2037-12-31 23:59:59","mainType":4,"subTypeArr":[10],"curPageNum":1}' |
+  grep -o '"count": [0-9]*\|"subType": "[^"]*"' | head -4 | tr '\n' ' '; echo
+echo "== the host name and device id set (/1012), then the system information (/1009)"
+json_post 1012 '{"hostName":"lobby-nvr","deviceId":7}'
+get 1009 | grep -o '"deviceName": "[^"]*", "deviceId": [0-9]*'
 echo "== the model as coresim holds it: coresim --root $root --dump > $root/var/log/model.json"
 "$bin/coresim" --root "$root" --dump >"$root/var/log/model.json"
 grep -A4 '"sessions"' "$root/var/log/model.json" | tr -s ' \n' ' '; echo
