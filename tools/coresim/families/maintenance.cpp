@@ -81,42 +81,44 @@ void seed_maintenance(MaintenanceState &state, RecorderModel &)
     state.identity.hardware = text;
 }
 
+// A list of the part as a JSON array, one object per element with the members `fill` adds.
+template <typename List, typename Fill> json_object *json_list(const List &list, Fill &&fill)
+{
+    json_object *array = json_object_new_array();
+    for (const auto &element : list) {
+        json_object *object = json_object_new_object();
+        fill(object, element);
+        json_object_array_add(array, object);
+    }
+    return array;
+}
+
+void put(json_object *object, const char *key, int value) { json_object_object_add(object, key, json_object_new_int(value)); }
+
 void dump_maintenance(const MaintenanceState &state, const RecorderModel &, json_object *root)
 {
     const Lifecycle &life = state.life;
     json_object *part = json_object_new_object();
-    json_object_object_add(part, "deviceId", json_object_new_int(state.identity.device_id));
+    put(part, "deviceId", state.identity.device_id);
     json_object_object_add(part, "running", json_object_new_boolean(life.running));
-    json_object_object_add(part, "restarts", json_object_new_int(life.restarts));
-    json_object_object_add(part, "factoryRestores", json_object_new_int(life.factory_restores));
-    json_object_object_add(part, "keepIp", json_object_new_int(life.keep.keep_ip));
-    json_object_object_add(part, "keepUser", json_object_new_int(life.keep.keep_user));
-    json_object_object_add(part, "upgradePreparations", json_object_new_int(life.prepared));
-    json_object *installs = json_object_new_array();
-    for (const auto &[reset, result] : life.installs) {
-        json_object *install = json_object_new_object();
-        json_object_object_add(install, "reset", json_object_new_int(reset));
-        json_object_object_add(install, "result", json_object_new_int(result));
-        json_object_array_add(installs, install);
-    }
-    json_object_object_add(part, "installs", installs);
-    json_object *downloads = json_object_new_array();
-    for (const auto &[url, result] : life.downloads) {
-        json_object *download = json_object_new_object();
-        json_object_object_add(download, "url", json_object_new_string(url.c_str()));
-        json_object_object_add(download, "result", json_object_new_int(result));
-        json_object_array_add(downloads, download);
-    }
-    json_object_object_add(part, "downloads", downloads);
-    json_object *cameras = json_object_new_array();
-    for (const CameraUpgradeResult &upgrade : life.camera_upgrades) {
-        json_object *camera = json_object_new_object();
-        json_object_object_add(camera, "chnid", json_object_new_int(upgrade.chnid));
-        json_object_object_add(camera, "status", json_object_new_int(upgrade.status));
-        json_object_array_add(cameras, camera);
-    }
-    json_object_object_add(part, "cameraUpgrades", cameras);
-    json_object_object_add(part, "cameraUpgradeStops", json_object_new_int(life.camera_upgrade_stops));
+    put(part, "restarts", life.restarts);
+    put(part, "factoryRestores", life.factory_restores);
+    put(part, "keepIp", life.keep.keep_ip);
+    put(part, "keepUser", life.keep.keep_user);
+    put(part, "upgradePreparations", life.prepared);
+    json_object_object_add(part, "installs", json_list(life.installs, [](json_object *install, const auto &entry) {
+                               put(install, "reset", entry.first);
+                               put(install, "result", entry.second);
+                           }));
+    json_object_object_add(part, "downloads", json_list(life.downloads, [](json_object *download, const auto &entry) {
+                               json_object_object_add(download, "url", json_object_new_string(entry.first.c_str()));
+                               put(download, "result", entry.second);
+                           }));
+    json_object_object_add(part, "cameraUpgrades", json_list(life.camera_upgrades, [](json_object *camera, const auto &upgrade) {
+                               put(camera, "chnid", upgrade.chnid);
+                               put(camera, "status", upgrade.status);
+                           }));
+    put(part, "cameraUpgradeStops", life.camera_upgrade_stops);
     json_object_object_add(root, "maintenance", part);
 }
 

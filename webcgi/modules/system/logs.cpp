@@ -13,7 +13,6 @@
 #include "logs.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +30,7 @@
 #include "lib/vkfs_log.h"
 #include "log_records.h"
 #include "nvr_path.h"
+#include "system_files.h"
 #include "web_utils.h"
 
 namespace {
@@ -247,45 +247,20 @@ json_object *log_entry_json(int number, const LogRecord &entry)
     return object;
 }
 
-// A file of the export, opened for reading when it is a regular file (never through a link).
-int open_export_file(const std::string &host_path)
-{
-    const int fd = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool read_whole(int fd, void *buffer, size_t size)
-{
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = read(fd, static_cast<char *>(buffer) + got, size - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        got += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The rows of an export file the core daemon wrote, after the title row; the file is removed
 // afterwards. A file cut short keeps the rows read so far.
 void write_export_rows(FILE *out, const std::string &host_path)
 {
-    const int fd = open_export_file(host_path);
+    const int fd = open_regular_file(host_path);
     if (fd < 0)
         return;
     int32_t count = 0;
-    if (read_whole(fd, &count, sizeof count)) {
+    auto read_whole = [fd](void *buffer, size_t size) { return read_up_to(fd, buffer, size) == size; };
+    if (read_whole(&count, sizeof count)) {
         LogRecord entry;
         std::string detail(LOG_EXPORT_DETAIL_SIZE, '\0');
         for (int32_t i = 1; i <= count; ++i) {
-            if (!read_whole(fd, &entry, sizeof entry) || !read_whole(fd, detail.data(), detail.size()))
+            if (!read_whole(&entry, sizeof entry) || !read_whole(detail.data(), detail.size()))
                 break;
             std::string text(detail.c_str());
             if (text.empty())

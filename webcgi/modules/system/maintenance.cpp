@@ -16,7 +16,6 @@
 // a name of our own.
 #include "maintenance.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +32,7 @@
 #include "modules/network/network_records.h"
 #include "modules/video/motion_records.h"
 #include "nvr_path.h"
+#include "system_files.h"
 #include "web_utils.h"
 
 namespace {
@@ -75,18 +75,6 @@ bool result_word(const DaemonAnswer &answer, int32_t *result)
     return true;
 }
 
-// A regular file at a host path, opened for reading (never through a link); -1 otherwise.
-int open_regular_file(const std::string &host_path)
-{
-    const int fd = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // The exported file's path as the configuration tool wrote it: at most `limit` bytes of the
 // pointer file, up to its first NUL. False when the pointer file is missing or no regular file.
 bool read_export_pointer(size_t limit, std::string &path)
@@ -95,16 +83,8 @@ bool read_export_pointer(size_t limit, std::string &path)
     if (fd < 0)
         return false;
     std::string text(limit, '\0');
-    ssize_t got = 0;
-    for (ssize_t n; static_cast<size_t>(got) < limit && (n = read(fd, text.data() + got, limit - got)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        got += n;
-    }
+    text.resize(read_up_to(fd, text.data(), limit));
     close(fd);
-    text.resize(static_cast<size_t>(got));
     path = text.substr(0, text.find('\0'));
     return true;
 }
@@ -147,6 +127,20 @@ std::string uploaded_file(const char *request)
     if (separator != std::string_view::npos && upload(text.substr(0, separator)))
         return std::string(text.substr(0, separator));
     return "";
+}
+
+// The first record of a daemon answer as a JSON object of its fields; false (no answer) when
+// the answer holds no whole record.
+template <typename Record> bool answer_record(const DaemonAnswer &answer)
+{
+    if (answer.count < 1)
+        return false;
+    Record record;
+    std::memcpy(&record, answer.payload, sizeof record);
+    JsonPtr object(json_object_new_object());
+    record_to_json(record_fields<Record>(), &record, object.get());
+    kit_answer_json(object.get());
+    return true;
 }
 
 // ---- system information ------------------------------------------------------------------------------
@@ -327,13 +321,8 @@ int on_get_config_export_file(const char *)
     std::fprintf(out, "Content-Type:application/octet-stream\r\n");
     std::fprintf(out, "Content-Disposition: attachment; filename= %s\r\n\r\n", name.c_str());
     char piece[DOWNLOAD_PIECE];
-    for (ssize_t n; (n = read(fd, piece, sizeof piece)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        std::fwrite(piece, 1, static_cast<size_t>(n), out);
-    }
+    for (size_t n; (n = read_up_to(fd, piece, sizeof piece)) > 0;)
+        std::fwrite(piece, 1, n, out);
     std::fflush(out);
     close(fd);
     unlink(host_path.c_str());
@@ -520,17 +509,7 @@ int on_get_firmware_online(const char *)
     return 0;
 }
 
-bool on_get_firmware_online_cb(const DaemonAnswer &answer)
-{
-    if (answer.count < 1)
-        return false;
-    OnlineCheckRecord check;
-    std::memcpy(&check, answer.payload, sizeof check);
-    JsonPtr object(json_object_new_object());
-    record_to_json(record_fields<OnlineCheckRecord>(), &check, object.get());
-    kit_answer_json(object.get());
-    return true;
-}
+bool on_get_firmware_online_cb(const DaemonAnswer &answer) { return answer_record<OnlineCheckRecord>(answer); }
 
 int on_set_firmware_online_upgrade(const char *)
 {
@@ -572,17 +551,7 @@ int on_set_camera_upgrade(const char *request)
     return 0;
 }
 
-bool on_set_camera_upgrade_cb(const DaemonAnswer &answer)
-{
-    if (answer.count < 1)
-        return false;
-    CameraUpgradeResult result;
-    std::memcpy(&result, answer.payload, sizeof result);
-    JsonPtr object(json_object_new_object());
-    record_to_json(record_fields<CameraUpgradeResult>(), &result, object.get());
-    kit_answer_json(object.get());
-    return true;
-}
+bool on_set_camera_upgrade_cb(const DaemonAnswer &answer) { return answer_record<CameraUpgradeResult>(answer); }
 
 int on_set_camera_upgrade_stop(const char *)
 {
