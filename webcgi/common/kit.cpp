@@ -48,6 +48,7 @@ void write_error(ErrorAnswer error)
 {
     switch (error) {
     case ErrorAnswer::None:
+    case ErrorAnswer::Own: // the handler answers by itself
         break;
     case ErrorAnswer::Text:
         cgi_error_to_webserver(CGI_TEXT);

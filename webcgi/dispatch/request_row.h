@@ -43,8 +43,9 @@ enum class Intake : uint8_t {
 // What a served request answers.
 enum class Answer : uint8_t { None, Text, Json, Redirect, File };
 
-// The generic error answers: nothing, the text "CGI ERROR", or the JSON {status:"CGI ERROR"}.
-enum class ErrorAnswer : uint8_t { None, Text, Json };
+// The generic error answers: nothing, the text "CGI ERROR", or the JSON {status:"CGI ERROR"};
+// or an answer of the handler's own (a silent daemon's result "0"), which the kit leaves to it.
+enum class ErrorAnswer : uint8_t { None, Text, Json, Own };
 
 // The right a code needs. Public codes run without a session; the others need a signed-in user
 // holding the right (the remote rights of the user record); Admin needs user type 0.

@@ -48,6 +48,7 @@ const char *error_name(ErrorAnswer error)
     case ErrorAnswer::None: return "none";
     case ErrorAnswer::Text: return "text";
     case ErrorAnswer::Json: return "json";
+    case ErrorAnswer::Own: return "own";
     }
     return "?";
 }

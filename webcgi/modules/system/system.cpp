@@ -135,8 +135,8 @@ constexpr RequestRow k_system_rows[] = {
      .no_answer = JsonError, .daemon = {REQ_SYSTEM_INFO, REQ_SYSTEM_INFO + 5000, sizeof(SystemInfoRecord)},
      .builder = on_get_system_info_cb, .description = "system information: model, versions, serial number, uptime, resources"},
     {.code = "/1010", HANDLER(on_set_firmware_upgrade), .intake = Intake::UploadStream, .right = Right::Admin,
-     .answer = Answer::Text, .daemon = {REQ_FIRMWARE_INSTALL, REQ_FIRMWARE_INSTALL + 5000, WORD, WAIT_240_S},
-     .builder = on_set_firmware_upgrade_cb,
+     .answer = Answer::Text, .no_answer = ErrorAnswer::Own, // "0"
+     .daemon = {REQ_FIRMWARE_INSTALL, REQ_FIRMWARE_INSTALL + 5000, WORD, WAIT_240_S}, .builder = on_set_firmware_upgrade_cb,
      .description = "install the uploaded firmware image (query reset: factory settings too): OK and restart, or the result"},
     {.code = "/1011", HANDLER(on_get_firmware_removed), .right = Right::Admin, .answer = Answer::Text,
      .description = "OK once the uploaded firmware image is gone, else Error"},
