@@ -42,8 +42,6 @@ def fdp_input(strings, integers):
 # ---- webcgi ---------------------------------------------------------------------------------------
 
 def member_value(m):
-    if "example" in m:  # the row's own valid value (a date text, a list with a minimum)
-        return json.loads(m["example"])
     if m["type"] == "int":
         return max(m["min"], min(m["max"], 1))
     if m["type"] == "double":

@@ -3,9 +3,8 @@
 # simulator (recorder mode) and lighttpd on 127.0.0.1:8080 serving build/bin/webcgi and, at /, the
 # API page (build/api-page: every request code described and tried from a browser), prints a few
 # requests to try, and stops both on Ctrl-C. Before that it shows, with curl, that the pages share one
-# recorder model: a disk formatted, a network disk added and a motion setting or recording option
-# saved are what the other pages read afterwards; it searches a channel's recordings and downloads
-# ten seconds of them as an AVI file; and `coresim --dump` prints the model.
+# recorder model: a disk formatted, a network disk added and a motion setting saved are what the
+# other pages read afterwards, and `coresim --dump` prints the model.
 #
 # Usage: scripts/demo.sh [SANDBOX_DIR]      (default ./demo-root; an old sandbox there is replaced)
 # Environment: NVR_DEMO_BUILD_DIR  build directory (default build), NVR_DEMO_PORT (default 8080).
@@ -124,26 +123,6 @@ json_post 6136 '{"channel":3}'
 echo "== channel 3's camera OSD text set (/6996), then read back (/6997)"
 json_post 6996 '{"ch":3,"enable_text":1,"text_name":"Gate","textpos":2,"enable_date":1,"datepos":1,"dateformat":1,"fontSize":3}'
 json_post 6997 '{"id":3}'
-echo "== channel 2's PTZ preset 3 named (/5001), then among the camera's presets (/5005)"
-json_post 5001 '{"channelId":2,"action":22,"presetId":3,"panSpeed":1,"tiltSpeed":1,"zoomSpeed":1,"focusSpeed":1,"name":"Door"}'
-json_post 5005 '{"chn":2}' | grep -o '{ "enable": 1, "name": "[^"]*" }'
-echo "== channel 3's camera alarm input 0 named and switched on (/6025), then read back (/6024)"
-json_post 6025 '{"chnid":3,"alarmCnt":1,"alarm":[{"alarmEnable":1,"alarmType":1,"alarmName":"Back door"}]}'
-json_post 6024 '{"chnid":3}' | grep -o '"alarm": \[ { "alarmEnable": 1, "alarmType": 1, "alarmStatus": 0, "alarmName": "[^"]*"'
-echo "== channel 2's recording options set (/6045), then read back (/6044)"
-json_post 6045 '{"cnt":1,"chnid":[2],"camAnr":0,"prevRecordOn":1,"prevRecordDuration":5,"postRecordOn":1,"postRecordDuration":30,"audioEnable":1,"recordExpDate":7,"recordStreamType":1}'
-get 6044 2
-yesterday=$(date -d yesterday +%F)
-echo "== channel 0's recordings of $yesterday (/4000): the first sections of the first page"
-json_post 4000 "{\"channelId\":0,\"sid\":-1,\"streamType\":0,\"time\":\"$yesterday 00:00:00\",\"endTime\":\"$yesterday 23:59:59\"}" | cut -c1-240
-echo "== ten seconds of it downloaded as an AVI (/4013) into $root/var/log/clip.avi"
-curl -s -b "$jar" -X POST -H 'Content-Type: application/json' -D - -o "$root/var/log/clip.avi" \
-     -d "{\"id\":0,\"startTime\":\"${yesterday}T10:00:00Z\",\"endTime\":\"${yesterday}T10:00:10Z\"}" "$url/4013" |
-  grep -i '^content-disposition' || true
-if command -v ffprobe >/dev/null 2>&1; then
-  ffprobe -v error -count_packets -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_packets \
-          -of compact "$root/var/log/clip.avi"
-fi
 echo "== the model as coresim holds it: coresim --root $root --dump > $root/var/log/model.json"
 "$bin/coresim" --root "$root" --dump >"$root/var/log/model.json"
 grep -A4 '"sessions"' "$root/var/log/model.json" | tr -s ' \n' ' '; echo
@@ -169,9 +148,6 @@ in a cookie jar (-c writes it, -b sends it).
   curl -s -b cookies -X POST -H 'Content-Type: application/json' \\
        -d '{"num":1,"type":3,"port":[11],"vendor":["nas"],"address":["192.168.1.51"],"directory":["rec"],"userName":[""],"password":[""]}' \\
        $url/6201
-  # download ten seconds of channel 0 as an AVI file (times as the page sends them)
-  curl -s -b cookies -X POST -H 'Content-Type: application/json' -o clip.avi \\
-       -d '{"id":0,"startTime":"${yesterday}T10:00:00Z","endTime":"${yesterday}T10:00:10Z"}' $url/4013
   # what the core daemon simulator holds now (disks, channels, sessions, log, tasks ...)
   $bin/coresim --root $root --dump
   # sign off (the session ends; without the cookie every code answers 401)

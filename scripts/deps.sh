@@ -12,7 +12,6 @@ packages=(
   lighttpd curl
   libubootenv-tool u-boot-tools
   python3 time
-  ffmpeg
   chromium
 )
 # Node.js and npm for the API page's tools: Debian's, unless the machine has both already (a

@@ -8,7 +8,6 @@
 # and no json-c in records and seeds (the records layer does not link it; coresim reads webcgi's
 # catalogue of request rows, which is JSON). Their include paths already refuse a bare
 # "web_utils.h"; this check also catches "common/web_utils.h", which the tree's root would resolve.
-# The platform stand-ins (webcgi/platform/) in turn include nothing of the records or above.
 # A failure names each file and the include that breaks the rule.
 cmake_minimum_required(VERSION 3.20)
 
@@ -61,30 +60,9 @@ foreach(file ${checked})
   endforeach()
 endforeach()
 
-# The platform stand-ins are below the records: they include nothing of records/, of the modules
-# or of the web layer. The one arrow left is the log detail packing, whose platform signature
-# takes the operation log record itself.
-set(platform_exceptions "webcgi/platform/lib/vkfs_log.cpp")
-file(GLOB_RECURSE platform_files ${REPO}/webcgi/platform/*.h ${REPO}/webcgi/platform/*.cpp)
-foreach(file ${platform_files})
-  file(RELATIVE_PATH where ${REPO} ${file})
-  if(where IN_LIST platform_exceptions)
-    continue()
-  endif()
-  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-  foreach(line ${includes})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" name "${line}")
-    get_filename_component(base ${name} NAME)
-    if(name MATCHES "^(webcgi/)?(records|modules|common|cgi|dispatch)/" OR base MATCHES "_records\\.h$"
-       OR EXISTS ${REPO}/webcgi/records/${base} OR (NOT name MATCHES "/" AND base IN_LIST web_headers))
-      list(APPEND broken "${where}: ${line}")
-    endif()
-  endforeach()
-endforeach()
-
 if(broken)
   list(JOIN broken "\n  " text)
-  message(FATAL_ERROR "the platform includes the records, or the records layer, coresim or a seed the web layer:\n  ${text}\n"
-                      "Move what they need down a layer (the platform takes plain values).")
+  message(FATAL_ERROR "the records layer, coresim or a seed includes the web layer:\n  ${text}\n"
+                      "Move what they need into webcgi/records/ (or the module's *_records.h).")
 endif()
-message("${count} files of the records layer, coresim and the seeds include nothing of the web layer, the platform nothing of the records")
+message("${count} files of the records layer, coresim and the seeds include nothing of the web layer")

@@ -12,9 +12,7 @@
 
 #include "layout_fields.h"
 #include "module_records.h" // every webcgi/modules/*/*_records.h (made by tests/layout/CMakeLists.txt)
-#include "records/camera_param_record.h"
 #include "records/event_records.h"
-#include "records/frame_header.h"
 #include "records/oplog_record.h"
 #include "records/session_record.h"
 #include "update/bootenv.h"

@@ -1110,11 +1110,7 @@ void generic_refused(const Row &row)
 void generic_silent_daemon(const Row &row)
 {
     const Outcome o = outcome_of(request_of(row, body_of(row)));
-    if (row.answer == "file")
-        // A download has written its headers before it waits: no error text may follow them.
-        EXPECT_EQ(o.out.find("CGI ERROR"), std::string::npos);
-    else
-        EXPECT_EQ(o.out, error_answer(row.no_answer));
+    EXPECT_EQ(o.out, error_answer(row.no_answer));
     EXPECT_FALSE(o.daemon.empty());
 }
 

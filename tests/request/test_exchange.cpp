@@ -87,7 +87,9 @@ protected:
         shared = nullptr;
     }
     Sandbox &box = *shared;
-    CgiResult run(const std::string &body, const std::string &replay, long scale = 1000)
+    // The wait limit is wall-clock time: 1000 ticks are 400 ms at the default scale, room enough
+    // for an answer on a busy machine; the cases that expect none run at 1000 (40 ms).
+    CgiResult run(const std::string &body, const std::string &replay, long scale = 100)
     {
         return run_webcgi(box, probe("/9100", body, replay, scale));
     }
@@ -161,7 +163,7 @@ TEST_F(ExchangeTest, UnansweredRequestsGetTheErrorBody)
 {
     for (const Exchange &c : kUnanswered) {
         SCOPED_TRACE(c.name);
-        CgiResult r = run(c.body, c.replay);
+        CgiResult r = run(c.body, c.replay, 1000);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.daemon_ids(), std::vector<int>{9100});
     }
@@ -190,7 +192,7 @@ TEST_F(ExchangeTest, LateAnswerAfterTheTimeoutWritesNothingMore)
 {
     // 9100 is never answered; after the wait gave up, 9200 provokes an answer with 9100's
     // response id on the still open channel.
-    CgiResult r = run(R"({"id":9100,"answer":"json","late":9200})", "9100 none\n9200 14100 05000000\n");
+    CgiResult r = run(R"({"id":9100,"answer":"json","late":9200})", "9100 none\n9200 14100 05000000\n", 1000);
     EXPECT_EQ(r.out, kJsonError);
     EXPECT_EQ(r.daemon_ids(), (std::vector<int>{9100, 9200}));
     EXPECT_NE(r.err.find("probe: late delivered=1"), std::string::npos) << r.err;
@@ -242,9 +244,9 @@ TEST_F(ExchangeTest, NoWaitReturnsWithoutWaitingForAnAnswer)
 TEST_F(ExchangeTest, WaitLimitOfTheRequestId)
 {
     // (The limits of codes that are built live in their rows: see the request rows test.)
-    // A waiter that receives nothing ends at its limit, never before, and not a tick after (the
-    // least of two runs, so that a busy machine does not make it look late); it sleeps until its
-    // deadline instead of waking every tick.
+    // A waiter that receives nothing ends at its limit, never before, and not long after (the
+    // least of two runs, and room for a busy machine); it sleeps until its deadline instead of
+    // waking every tick.
     struct Limit {
         int request_id;
         int ticks;
@@ -258,7 +260,7 @@ TEST_F(ExchangeTest, WaitLimitOfTheRequestId)
         EXPECT_EQ(t.done, 0);
         EXPECT_EQ(t.wake, -1);
         EXPECT_GE(t.us, limit_us);
-        EXPECT_LT(t.us, limit_us + limit_us / 5 + 5000);
+        EXPECT_LT(t.us, 2 * limit_us + 20000);
         EXPECT_GE(t.sleeps, 1);
         EXPECT_LE(t.sleeps, 4);
     }

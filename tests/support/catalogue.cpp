@@ -65,8 +65,7 @@ std::vector<CatalogueRow> read_catalogue()
             json_object *member = json_object_array_get_idx(members, m);
             json_object *required = json_member(member, "required");
             row.members.push_back({json_text(member, "key"), json_text(member, "type"), json_number(member, "min", INT32_MIN),
-                                   json_number(member, "max", INT32_MAX), required != nullptr && json_object_get_boolean(required),
-                                   json_text(member, "example")});
+                                   json_number(member, "max", INT32_MAX), required != nullptr && json_object_get_boolean(required)});
         }
         json_object *answers = json_member(o, "moduleAnswers");
         for (size_t a = 0; a < length_of(answers); ++a) {
@@ -81,8 +80,6 @@ std::vector<CatalogueRow> read_catalogue()
 
 std::string valid_value(const CatalogueMember &m)
 {
-    if (!m.example.empty())
-        return m.example;
     if (m.type == "int")
         return std::to_string(std::clamp<long long>(1, m.min, m.max));
     if (m.type == "double")

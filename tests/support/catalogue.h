@@ -13,7 +13,6 @@ struct CatalogueMember {
     std::string key, type; // type: "int", "double", "text", "array" or "object"
     long long min = INT32_MIN, max = INT32_MAX;
     bool required = false;
-    std::string example; // a valid value as JSON text, where the row gives one
 };
 
 // A daemon response that a row's module may receive besides the rows' own (say, the second answer
@@ -33,7 +32,7 @@ struct CatalogueRow {
 // Every row of build/bin/webcgi --catalogue, in registration order; throws when it cannot be read.
 std::vector<CatalogueRow> read_catalogue();
 
-// A value within the member's type and range (the row's example where it gives one).
+// A value within the member's type and range.
 std::string valid_value(const CatalogueMember &m);
 // The JSON body of `row` with its required members at valid values (and `extra`, "key": value),
 // leaving out the member `without`.

@@ -169,10 +169,6 @@ ChildResult run_child(const ChildSpec &spec)
             int &fd = p.fd == out_fd ? out_fd : err_fd;
             if (n > 0) {
                 (p.fd == out_fd ? result.out : result.err).append(buffer, static_cast<size_t>(n));
-                if (p.fd == out_fd && spec.output_limit > 0 && result.out.size() >= spec.output_limit) {
-                    close(fd);
-                    fd = -1;
-                }
             } else if (n == 0 || errno != EINTR) {
                 close(fd);
                 fd = -1;

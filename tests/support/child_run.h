@@ -27,9 +27,6 @@ struct ChildSpec {
     bool inherit_env = false;
     std::string input;              // standard input (closed at its end)
     int timeout_ms = 120000;        // then the child is killed (status 128 + SIGKILL)
-    // Standard output is closed once this many bytes came, as by a reader that went away (the
-    // child's further writes fail); 0: read to the end.
-    size_t output_limit = 0;
 };
 
 struct ChildResult {

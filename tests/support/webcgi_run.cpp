@@ -224,8 +224,7 @@ CgiResult run_webcgi(Sandbox &box, const CgiRequest &request)
         env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
 
     const ChildResult child =
-        run_child({.program = bin_path(request.program), .env = env, .input = request.body, .timeout_ms = request.timeout_ms,
-                   .output_limit = request.output_limit});
+        run_child({.program = bin_path(request.program), .env = env, .input = request.body, .timeout_ms = request.timeout_ms});
     result.status = child.status;
     result.out = child.out;
     result.err = child.err;

@@ -60,7 +60,6 @@ struct CgiRequest {
     bool no_content_length = false; // leave CONTENT_LENGTH unset
     bool signed_in = true;          // an administrator's session comes with the cookie
     int timeout_ms = 120000;        // then webcgi is killed (status 128 + SIGKILL)
-    size_t output_limit = 0;        // the reader goes away after this many bytes (0: reads all)
     // A JSON POST (sets method, content type and body).
     static CgiRequest post_json(const std::string &code, const std::string &json);
     static CgiRequest get(const std::string &code, const std::string &query = "");

@@ -86,7 +86,7 @@ TEST(CoresimRegistry, AnswersUnderTheRowsResponseAndRunsEveryObserverInOrder)
     } cases[] = {{3433, {"a", "2"}, 1}, {3435, {"1", "2"}, 0}, {3999, {}, 0}};
     for (const auto &c : cases) {
         g_calls.clear();
-        CoreRequest request{c.id, 0, "", {}, {}};
+        CoreRequest request{c.id, 0, "", {}};
         dispatch_request(registry, model, request);
         EXPECT_EQ(g_calls, c.calls) << c.id;
         ASSERT_EQ(request.replies.size(), c.replies);

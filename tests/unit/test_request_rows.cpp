@@ -65,14 +65,7 @@ TEST(RequestRows, EveryRowSaysWhatItsToolsNeed)
             EXPECT_NE(row.handler, nullptr);
             EXPECT_NE(std::string(row.handler_name), "");
             EXPECT_NE(std::string(row.description), "") << "a row without a description";
-            if (row.daemon.response != 0 && row.answer == Answer::File) {
-                // A download streams the daemon's messages itself into the file it has begun to
-                // answer: no builder, and no error answer can follow its headers.
-                EXPECT_EQ(row.daemon.response, row.daemon.request + 5000);
-                EXPECT_GT(row.daemon.record_size, 0);
-                EXPECT_EQ(row.builder, nullptr);
-                EXPECT_EQ(row.no_answer, ErrorAnswer::None);
-            } else if (row.daemon.response != 0) {
+            if (row.daemon.response != 0) {
                 // An awaited response is the request's own plus 5000, and somebody builds it.
                 EXPECT_EQ(row.daemon.response, row.daemon.request + 5000);
                 EXPECT_GT(row.daemon.record_size, 0);

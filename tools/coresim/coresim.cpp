@@ -352,18 +352,7 @@ void serve(Client &client, const VkMessage &m)
         queue(client, framed(CORESIM_DUMP_RESPONSE, model_json(g_model)));
         return;
     }
-    CoreRequest req{id, id + VKSOCK_RESPONSE_OFFSET, m.payload, {}, {}};
-    // A stream (a clip's pieces) is written as it is made: wait for room rather than hold it whole;
-    // a reader that takes nothing for a second ends the stream.
-    req.send_now = [&client](int response_id, const void *data, size_t size) {
-        queue(client, framed(response_id, std::string(static_cast<const char *>(data), size)));
-        while (!client.stalled && !client.outbox.empty()) {
-            pollfd room{client.fd, POLLOUT, 0};
-            if (poll(&room, 1, 1000) <= 0 || (room.revents & (POLLERR | POLLHUP)) != 0 || !flush(client))
-                return false;
-        }
-        return !client.stalled;
-    };
+    CoreRequest req{id, id + VKSOCK_RESPONSE_OFFSET, m.payload, {}};
     dispatch_request(g_registry, g_model, req);
     auto handlers = g_registry.find(id);
     const int record_size = handlers != g_registry.end() ? handlers->second.record_size : 0;
@@ -482,9 +471,6 @@ int main(int argc, char **argv)
         for (const std::string &code : unanswered_codes(g_registry, rows))
             std::fprintf(stderr, "coresim: nothing answers the daemon request of %s\n", code.c_str());
         seed_model(g_model, nvr_time_scale());
-        for (const CoreService *service : coresim_services())
-            if (service->start != nullptr)
-                service->start(g_model);
     }
     if (!log.empty()) {
         g_log = std::fopen(log.c_str(), "a");
@@ -511,9 +497,7 @@ int main(int argc, char **argv)
         fds.push_back({listener, POLLIN, 0});
         // A poll wakes for what clients send, for room on a connection whose messages wait, and at
         // the next byte of a drip.
-        // In recorder mode it also wakes every tick for the families' services (clocked tasks).
-        VkDeadline wake = VkClock::now() + (g_replay_mode ? std::chrono::milliseconds(1000)
-                                                          : std::chrono::milliseconds(CORESIM_TICK_MS));
+        VkDeadline wake = VkClock::now() + std::chrono::seconds(1);
         for (const Client &c : clients) {
             const bool waiting = !c.stalled && !c.outbox.empty();
             const bool dripping = waiting && c.outbox.front().drip_us > 0;
@@ -524,14 +508,11 @@ int main(int argc, char **argv)
         const auto left = std::max(std::chrono::nanoseconds(0), std::chrono::ceil<std::chrono::nanoseconds>(wake - VkClock::now()));
         const timespec timeout{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
         int n = ppoll(fds.data(), fds.size(), &timeout, nullptr);
-        if (n < 0 && errno != EINTR)
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
             break;
-        if (!g_replay_mode)
-            for (const CoreService *service : coresim_services())
-                if (service->tick != nullptr)
-                    service->tick(g_model);
-        if (n < 0)
-            continue;
+        }
         // Clients in the order they connected: what one page sent before the next page asks is
         // in the model when that page's request is served.
         std::vector<size_t> ended;
@@ -565,10 +546,6 @@ int main(int argc, char **argv)
     }
     close(listener);
     unlink(path.c_str());
-    if (!g_replay_mode)
-        for (const CoreService *service : coresim_services())
-            if (service->stop != nullptr)
-                service->stop(g_model);
     if (g_log)
         std::fclose(g_log);
     return 0;

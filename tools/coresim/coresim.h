@@ -43,7 +43,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,18 +54,6 @@ struct CoreRequest {
     int response_id; // what webcgi awaits: the row's response id, else request id + 5000
     std::string payload;
     std::vector<std::pair<int, std::string>> replies; // (response id, payload) sent in order
-    // Where the daemon socket is at hand: sends one message at once, before the handler returns;
-    // false once the client is gone. For answers of many messages (a clip's pieces), which are
-    // never all held in memory. Unset (tests of a handler alone): stream() keeps replies.
-    std::function<bool(int id, const void *data, size_t size)> send_now;
-
-    bool stream(int id, const void *data, size_t size)
-    {
-        if (send_now)
-            return send_now(id, data, size);
-        reply(id, data, size);
-        return true;
-    }
 
     void reply(int id, const void *data, size_t size)
     {
@@ -112,26 +99,6 @@ std::span<const CoreFamily *const> coresim_families();
 #define CORESIM_FAMILY(NAME, TABLE)                                                                  \
     static const CoreFamily NAME##_family{#NAME, TABLE};                                             \
     __attribute__((constructor)) static void NAME##_family_register() { coresim_register_family(&NAME##_family); }
-
-// Work of a family that runs on the recorder's own time rather than on a request (a daemon that
-// comes back after a restart): in recorder mode `start` runs once before the first request is
-// served, `tick` at every turn of the serving loop (at least every CORESIM_TICK_MS), `stop` when
-// coresim stops. Any of them may be null.
-//
-//   CORESIM_SERVICE(restart, on_start, on_tick, on_stop);
-constexpr int CORESIM_TICK_MS = 20;
-struct CoreService {
-    const char *name;
-    void (*start)(RecorderModel &model);
-    void (*tick)(RecorderModel &model);
-    void (*stop)(RecorderModel &model);
-};
-void coresim_register_service(const CoreService *service);
-std::span<const CoreService *const> coresim_services();
-
-#define CORESIM_SERVICE(NAME, START, TICK, STOP)                                                      \
-    static const CoreService NAME##_service{#NAME, START, TICK, STOP};                               \
-    __attribute__((constructor)) static void NAME##_service_register() { coresim_register_service(&NAME##_service); }
 
 // The sandbox root coresim serves (for families that keep files there).
 const std::string &coresim_root();

@@ -50,20 +50,6 @@ void coresim_register_family(const CoreFamily *family)
 
 std::span<const CoreFamily *const> coresim_families() { return {g_families, static_cast<size_t>(g_family_count)}; }
 
-namespace {
-constexpr int k_max_services = 16;
-const CoreService *g_services[k_max_services];
-int g_service_count = 0;
-} // namespace
-
-void coresim_register_service(const CoreService *service)
-{
-    if (service != nullptr && g_service_count < k_max_services)
-        g_services[g_service_count++] = service;
-}
-
-std::span<const CoreService *const> coresim_services() { return {g_services, static_cast<size_t>(g_service_count)}; }
-
 bool parse_catalogue(const std::string &text, std::vector<CatalogueRow> &rows)
 {
     json_object *array = text.empty() ? nullptr : json_tokener_parse(text.c_str());
@@ -147,7 +133,7 @@ void dispatch_request(const Registry &registry, RecorderModel &model, CoreReques
     if (handlers.answer != nullptr)
         handlers.answer(model, request);
     for (CoreHandler observer : handlers.observers) {
-        CoreRequest notice{request.request_id, request.response_id, request.payload, {}, {}};
+        CoreRequest notice{request.request_id, request.response_id, request.payload, {}};
         observer(model, notice);
     }
 }

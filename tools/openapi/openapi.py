@@ -80,8 +80,6 @@ def member_schema(member):
 
 
 def member_example(member):
-    if "example" in member:  # the row's own valid value (a date text, a list with a minimum)
-        return json.loads(member["example"])
     kind = member["type"]
     if kind in ("int", "double"):
         low, high = member.get("min", INT32_MIN), member.get("max", INT32_MAX)

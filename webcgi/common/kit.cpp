@@ -126,15 +126,6 @@ json_object *JsonRequest::object_member(const char *key) const
     return spec != nullptr && spec->type == MemberType::Object ? json_member_object(object.get(), key) : nullptr;
 }
 
-int JsonRequest::fill(std::span<const RecordField> fields, void *record) const
-{
-    int stored = 0;
-    for (const RecordField &field : fields)
-        if (has(field.key))
-            stored += record_from_json(std::span(&field, 1), object.get(), record);
-    return stored;
-}
-
 bool kit_read_json(const char *request, JsonRequest &out)
 {
     out.row = current_request_row();
@@ -150,17 +141,6 @@ bool kit_read_json(const char *request, JsonRequest &out)
                 kit_refuse();
                 return false;
             }
-    return true;
-}
-
-bool kit_channel_text(const char *request, int *channel)
-{
-    if (request == nullptr || *request == '\0')
-        return false;
-    const int number = request_atoi(request);
-    if (number < 0 || number > 63)
-        return false;
-    *channel = number;
     return true;
 }
 

@@ -56,9 +56,6 @@ struct JsonRequest {
     std::string_view text(const char *key) const; // "" unless a valid text
     json_object *array(const char *key) const;     // null unless an array
     json_object *object_member(const char *key) const;
-    // Stores into `record` each field whose key the row lists and the request `has`; returns how
-    // many. A member of the wrong type or outside the row's range leaves its field as it was.
-    int fill(std::span<const RecordField> fields, void *record) const;
 };
 
 // Parses `request` as a JSON object for the running code's row and checks every required member.
@@ -204,31 +201,6 @@ constexpr std::array<MemberSpec, N> override_member(std::array<MemberSpec, N> me
         if (same_code_text(member.key, replacement.key))
             member = replacement;
     return members;
-}
-
-// ---- lists in requests ---------------------------------------------------------------------------
-
-// A request text that is one channel number 0-63 (the atoi rule): false, with nothing written,
-// for an absent text or a number outside 0-63.
-bool kit_channel_text(const char *request, int *channel);
-
-// Calls take(value) for each integer within [min, max] among the first `count` elements of `array`
-// (no more than it has), in order, and at most `limit` times; returns how many it took. A count
-// above the array's length, or a missing or ill-typed element, never reads as 0: such places are
-// skipped.
-template <typename Take>
-int kit_for_each_listed(json_object *array, int count, int limit, int32_t min, int32_t max, Take &&take)
-{
-    const int listed = count < json_array_count(array) ? count : json_array_count(array);
-    int taken = 0;
-    for (int i = 0; i < listed && taken < limit; ++i) {
-        int value = 0;
-        if (json_array_int(array, i, &value, min, max)) {
-            take(value);
-            ++taken;
-        }
-    }
-    return taken;
 }
 
 // ---- stored records ------------------------------------------------------------------------------

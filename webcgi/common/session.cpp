@@ -18,8 +18,6 @@
 
 #include "bounded_text.h"
 #include "cgic.h"
-#include "json_answer.h"
-#include "json_read.h"
 #include "modules/system/user_records.h"
 #include "nvr_path.h"
 #include "vkdb/vkdb.h"
@@ -190,74 +188,6 @@ bool read_random(unsigned char *buffer, size_t size)
     return ok;
 }
 
-} // namespace
-
-// Read when asked, so that a change of an account's channels counts from its next request.
-uint64_t session_channel_mask(const SessionRecord &session, ChannelList list)
-{
-    if (session.kind == SESSION_MAIL_LINK)
-        return UINT64_MAX;
-    UserRecord user{};
-    if (session.account_id < 0 || read_user(VKDB_MAIN, &user, session.account_id) != 0)
-        return 0;
-    const bool live = list == ChannelList::LiveView;
-    const char *text = live ? user.remoteliveview : user.remoteplayback;
-    const size_t size = live ? sizeof user.remoteliveview : sizeof user.remoteplayback;
-    uint64_t mask = 0;
-    for (size_t c = 0; c < 64 && c < size && text[c] != '\0'; ++c)
-        if (text[c] == '1')
-            mask |= uint64_t{1} << c;
-    return mask;
-}
-
-namespace {
-
-// Bit c for every channel c (0-63) the request names where the row says (ChannelCheck). A list
-// whose count is missing counts whole (at most 64 elements), so the check is never looser than
-// the handler that reads it.
-uint64_t named_channels(const ChannelCheck &check, const char *request)
-{
-    auto bit = [](int channel) { return channel >= 0 && channel < 64 ? uint64_t{1} << channel : 0; };
-    if (check.place == ChannelPlace::Body)
-        return request != nullptr && *request != '\0' ? bit(request_atoi(request)) : 0;
-    JsonPtr body = json_parse_object(request);
-    if (!body || check.key == nullptr)
-        return 0;
-    uint64_t named = 0;
-    switch (check.place) {
-    case ChannelPlace::Member: {
-        int channel = -1;
-        if (json_member_int(body.get(), check.key, &channel))
-            named = bit(channel);
-        break;
-    }
-    case ChannelPlace::Array: {
-        json_object *array = json_member_array(body.get(), check.key);
-        int listed = std::min(json_array_count(array), 64);
-        int count = 0;
-        if (check.count_key != nullptr && json_member_int(body.get(), check.count_key, &count))
-            listed = std::min(listed, std::max(count, 0));
-        for (int i = 0; i < listed; ++i) {
-            int channel = -1;
-            if (json_array_int(array, i, &channel))
-                named |= bit(channel);
-        }
-        break;
-    }
-    case ChannelPlace::WordMasks:
-        for (int word = 0; word < 2; ++word) {
-            const std::string key = std::string(check.key) + std::to_string(word);
-            int mask = 0;
-            if (json_member_int(body.get(), key.c_str(), &mask))
-                named |= uint64_t{static_cast<uint32_t>(mask)} << (32 * word);
-        }
-        break;
-    case ChannelPlace::Body:
-        break;
-    }
-    return named;
-}
-
 bool same_rights(const SessionRecord &session, const UserRecord &user)
 {
     return std::memcmp(session.rights, &user.remoteLiveView, sizeof session.rights) == 0;
@@ -278,7 +208,7 @@ bool session_guard_enabled()
     return enabled == 1;
 }
 
-bool session_guard_check(const RequestRow *row, const char *request)
+bool session_guard_check(const RequestRow *row)
 {
     g_has_session = false;
     if (!session_guard_enabled()) {
@@ -294,19 +224,11 @@ bool session_guard_check(const RequestRow *row, const char *request)
         return false;
     }
     g_has_session = true;
-    if (!session_has_right(g_session, right) || (row != nullptr && !session_may_see_channels(g_session, *row, request))) {
+    if (!session_has_right(g_session, right)) {
         answer_refusal(k_forbidden);
         return false;
     }
     return true;
-}
-
-bool session_may_see_channels(const SessionRecord &session, const RequestRow &row, const char *request)
-{
-    if (row.channels.list == ChannelList::None)
-        return true;
-    const uint64_t named = named_channels(row.channels, request);
-    return named == 0 || (named & ~session_channel_mask(session, row.channels.list)) == 0;
 }
 
 const SessionRecord *current_session() { return g_has_session ? &g_session : nullptr; }

@@ -8,8 +8,7 @@
 //   - any other row needs a live session named by the cookie, else the answer is 401 and the
 //     handler does not run;
 //   - the session must hold the row's right (the account's remote right; Admin: user type 0),
-//     and, where the row names the request's channels (ChannelCheck), the account must see every
-//     one of them in its remote live-view or playback channels; else 403.
+//     else 403.
 // A session lives while it is used: the file's modification time is its last use, touched by each
 // guarded request, and a session unused for "session_timeout" minutes (config parameter, default
 // 30) is over. Files are written whole to a temporary name and renamed, so concurrent webcgi
@@ -46,13 +45,7 @@ constexpr int LOGIN_LOCK_SECONDS = 300;
 bool session_guard_enabled();
 // Runs before the handler of `row` (null: a handler registered without a row, which is guarded
 // like a SignedIn row). True: the handler may run. False: the 401 or 403 answer is written.
-bool session_guard_check(const RequestRow *row, const char *request);
-// True when the account of `session` may see every channel that `request` names where `row`
-// says (always, for a row that names none).
-bool session_may_see_channels(const SessionRecord &session, const RequestRow &row, const char *request);
-// Bit c for every channel c the account of `session` may see in `list` (its user record's remote
-// live-view or playback channel text, read when asked; the alarm e-mail viewer sees every channel).
-uint64_t session_channel_mask(const SessionRecord &session, ChannelList list);
+bool session_guard_check(const RequestRow *row);
 // The session the guard admitted for this request, or null (guard off, Public row, not checked).
 const SessionRecord *current_session();
 // The user name that log records of this request carry when the guard decides it: true with the

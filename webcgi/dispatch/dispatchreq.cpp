@@ -89,9 +89,9 @@ void DispatchWebReq(const char *code, const char *request)
             if (e.handler) {
                 // The handler's row, for the kit and the daemon exchange (a handler registered
                 // without rows runs without one). The row's right decides first whether the
-                // caller may run the code at all, on the channels it names.
+                // caller may run the code at all.
                 const RequestRow *row = find_request_row(code);
-                if (!session_guard_check(row, request))
+                if (!session_guard_check(row))
                     return;
                 set_current_request_row(row);
                 e.handler(request);

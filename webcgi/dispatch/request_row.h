@@ -64,39 +64,18 @@ enum class Right : uint8_t {
     Admin,
 };
 
-// The channels a code names, checked by the guard against the account's own channel list (the
-// user record's remote live-view or playback channels) before the handler runs: a channel the
-// account may not see gets 403, and nothing is sent or stored. Only channel numbers 0-63 count;
-// a value that names no channel is the handler's to refuse or skip.
-enum class ChannelList : uint8_t { None, LiveView, Playback };
-enum class ChannelPlace : uint8_t {
-    Member,    // JSON member `key`: one channel number
-    Array,     // JSON member `key`: channel numbers; the first `count_key` of them when that is given
-    Body,      // the request text is one channel number (the atoi rule)
-    WordMasks, // JSON members `key`0 and `key`1: 32-bit masks, bit b of `key`k for channel 32k + b
-};
-struct ChannelCheck {
-    ChannelList list = ChannelList::None;
-    ChannelPlace place = ChannelPlace::Member;
-    const char *key = nullptr;
-    const char *count_key = nullptr;
-};
-
 enum class MemberType : uint8_t { Int, Text, Array, Object, Double };
 constexpr bool Required = true;
 
 // One member of a JSON request as the kit reads it: an Int within [min, max], a Text, an Array,
 // an Object, or a Double (a JSON number, integer or with a fraction) within [min, max], where a max
 // of INT32_MAX sets no upper bound. A required member that is missing or invalid refuses the request.
-// `example` is a valid value as JSON text, for a member whose type and range do not make one (a
-// date text, a list whose first id has a minimum): the catalogue gives it to tools and tests.
 struct MemberSpec {
     const char *key;
     MemberType type;
     int32_t min = INT32_MIN;
     int32_t max = INT32_MAX;
     bool required = false;
-    const char *example = nullptr;
 };
 
 // The one daemon exchange a code waits for (request 0: none). A wait of 0 ticks is the default.
@@ -125,7 +104,6 @@ struct RequestRow {
     Intake intake = Intake::None;
     std::span<const MemberSpec> members = {};
     Right right = Right::SignedIn;
-    ChannelCheck channels = {};                // the channels the request names, if any
     Answer answer = Answer::None;
     ErrorAnswer bad_body = ErrorAnswer::None;  // a JSON body that is absent or does not parse
     std::optional<ErrorAnswer> absent_body;    // an absent (empty) body, where it differs from bad_body

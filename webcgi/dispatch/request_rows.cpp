@@ -72,27 +72,6 @@ const char *right_name(Right right)
     return "?";
 }
 
-const char *channel_list_name(ChannelList list)
-{
-    switch (list) {
-    case ChannelList::None: return "none";
-    case ChannelList::LiveView: return "live-view";
-    case ChannelList::Playback: return "playback";
-    }
-    return "?";
-}
-
-const char *channel_place_name(ChannelPlace place)
-{
-    switch (place) {
-    case ChannelPlace::Member: return "member";
-    case ChannelPlace::Array: return "array";
-    case ChannelPlace::Body: return "body";
-    case ChannelPlace::WordMasks: return "word-masks";
-    }
-    return "?";
-}
-
 const char *member_type_name(MemberType type)
 {
     switch (type) {
@@ -125,23 +104,11 @@ json_object *row_json(const RequestModule &module, const RequestRow &row)
             put(member, "max", json_object_new_int(m.max));
         }
         put(member, "required", json_object_new_boolean(m.required));
-        if (m.example != nullptr)
-            put(member, "example", json_object_new_string(m.example));
         json_object_array_add(members, member);
     }
     put(o, "members", members);
     put(o, "right", json_object_new_string(right_name(row.right)));
     put(o, "public", json_object_new_boolean(row.right == Right::Public));
-    if (row.channels.list != ChannelList::None) {
-        json_object *channels = json_object_new_object();
-        put(channels, "list", json_object_new_string(channel_list_name(row.channels.list)));
-        put(channels, "place", json_object_new_string(channel_place_name(row.channels.place)));
-        if (row.channels.key != nullptr)
-            put(channels, "key", json_object_new_string(row.channels.key));
-        if (row.channels.count_key != nullptr)
-            put(channels, "countKey", json_object_new_string(row.channels.count_key));
-        put(o, "channels", channels);
-    }
     put(o, "answer", json_object_new_string(answer_name(row.answer)));
     put(o, "bad_body", json_object_new_string(error_name(row.bad_body)));
     put(o, "absentBody", json_object_new_string(error_name(row.absent_body_answer())));
@@ -213,7 +180,7 @@ struct PendingWait {
     int ticks;
 };
 constexpr PendingWait k_pending_waits[] = {
-    {1701, 6000}, {1713, 6000}, {1716, 6000}, {3200, 6000},
+    {1153, 3000}, {1171, 3000}, {1701, 6000}, {1713, 6000}, {1716, 6000}, {3200, 6000},
     {3201, 6000}, {3202, 6000}, {3203, 6000}, {3204, 6000}, {3205, 6000}, {3223, 3000},
     {3227, 6000}, {3230, 15000}, {3259, 3000}, {3263, 3000}, {3350, 15000}, {3360, 3000},
     {3365, 3000}, {3379, 6000}, {3409, 6000}, {3440, 6000}, {3494, 15000},

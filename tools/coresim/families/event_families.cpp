@@ -11,7 +11,6 @@
 
 #include "bounded_text.h"
 #include "coresim.h"
-#include "event_records.h"
 #include "dump_json.h"
 #include "video/event_families_records.h"
 

@@ -15,7 +15,6 @@
 
 #include "bounded_text.h"
 #include "coresim.h"
-#include "event_records.h"
 #include "dump_json.h"
 #include "video/motion_records.h"
 

@@ -9,10 +9,19 @@
 #include "coresim.h"
 #include "bounded_text.h"
 #include "dump_json.h"
-#include "oplog.h"
 #include "oplog_record.h"
 
 namespace {
+
+struct OplogEntry {
+    LogRecord record;
+    uint64_t channel_mask; // 3509 only; 0 for a plain 3485 record
+    int request_id;        // 3485 or 3509
+};
+constexpr size_t OPLOG_MAX_ENTRIES = 20000; // the oldest go first beyond this
+struct OplogState {
+    std::deque<OplogEntry> entries; // oldest first
+};
 
 json_object *oplog_entry_json(const OplogEntry &entry)
 {

@@ -16,7 +16,6 @@
 
 #include "bounded_text.h"
 #include "coresim.h"
-#include "event_records.h"
 #include "dump_json.h"
 #include "video/osd_records.h"
 

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "coresim.h"
-#include "event_records.h"
 #include "dump_json.h"
 #include "video/snapshot_records.h"
 

@@ -11,7 +11,6 @@
 #include <array>
 
 #include "coresim.h"
-#include "event_records.h"
 #include "dump_json.h"
 #include "video/vca_records.h"
 

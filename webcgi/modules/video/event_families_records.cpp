@@ -3,8 +3,6 @@
 // exception trigger block and the exceptions' HTTP notifications.
 #include "event_families_records.h"
 
-#include "modules/recording/recording_records.h"
-
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -25,9 +23,6 @@ struct IntColumn {
 };
 constexpr IntColumn k_int_columns[] = {
     {"video_loss", "tri_alarms", &k_kind_video_loss, offsetof(VideoLossRecord, tri_alarms)},
-    {"record", "mode", &k_kind_record, offsetof(RecordRow, mode)},
-    {"camera", "anr", &k_kind_camera, offsetof(CameraRecord, camera_anr)},
-    {"camera", "record_stream", &k_kind_camera, offsetof(CameraRecord, record_stream_type)},
 };
 
 constexpr const char *k_exception_names[EXCEPTIONS] = {

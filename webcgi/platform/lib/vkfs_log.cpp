@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 
 #include "records/oplog_record.h"
 
@@ -54,18 +53,4 @@ int vkfs_log_unpack_detail(const LogRecord *record, int *code, void *block, int 
         std::memcpy(block, record->detail + VKFS_LOG_DETAIL_HEADER,
                     std::min(static_cast<size_t>(size), static_cast<size_t>(length)));
     return static_cast<int>(length);
-}
-
-int log_channo_is_disk(int main_type, int64_t sub_type)
-{
-    constexpr int MAIN_OPERATION = 4;
-    constexpr int MAIN_EXCEPTION = 32;
-    constexpr int64_t disk_operations[] = {207, 219, 220, 221, 224};
-    constexpr int64_t disk_exceptions[] = {400, 401, 402, 411};
-    auto listed = [sub_type](const auto &list) { return std::find(std::begin(list), std::end(list), sub_type) != std::end(list); };
-    if (main_type == MAIN_OPERATION)
-        return listed(disk_operations) ? 1 : 0;
-    if (main_type == MAIN_EXCEPTION)
-        return listed(disk_exceptions) ? 1 : 0;
-    return 0;
 }

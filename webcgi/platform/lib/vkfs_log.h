@@ -8,7 +8,6 @@
 // the handler laid them out, then zeros. One block per record: packing replaces what the area
 // held before.
 #pragma once
-#include <cstdint>
 
 struct LogRecord;
 
@@ -23,9 +22,3 @@ int vkfs_log_pack_detail(LogRecord *record, int code, const void *block, int len
 // Reads a packed block back: stores its code in *code and copies at most `size` bytes of it into
 // `block`. Returns the block's length, or -1 when the area holds no valid packed block.
 int vkfs_log_unpack_detail(const LogRecord *record, int *code, void *block, int size);
-
-// Whether the channel number of a log entry of this main and sub type is a disk port rather than
-// a camera channel: 1 for the operations on disks (format 207, network disks 219-221, removal
-// 224) and the disk exceptions (400 disk full, 401 disk error, 402 disk not formatted, 411 disk
-// S.M.A.R.T. warning), else 0.
-int log_channo_is_disk(int main_type, int64_t sub_type);

@@ -40,9 +40,6 @@ int get_param_value(const char *db, const char *key, char *buffer, int size, con
 int set_param_value(const char *db, const char *key, const char *text); // existing key only; -1 if missing
 int check_param_key(const char *db, const char *key);                   // non-zero: key missing
 int add_param_value(const char *db, const char *key, const char *text);
-// The recorder's MAC address as the factory stored it: the text of parameter "mac" (twelve hex
-// digits, no separators) into `buffer`. 0, or -1 with "" when it is not stored.
-int read_mac_conf(const char *db, char *buffer, int size);
 
 // Records.
 struct VkdbKind {
@@ -104,14 +101,3 @@ int vkdb_update(const char *db, const VkdbKind &kind, int id, Change &&change, c
 
 // Closes the process's connections (also done at exit); the next call opens them again.
 void vkdb_close_all();
-
-// Whole databases (the configuration tool's export and import, a factory restore). Both copies go
-// through SQLite's backup, page by page within one lock, so they are consistent, and the
-// connections other processes keep open read a replaced database at their next transaction.
-// A consistent copy of database `db` into the file `target` (a host path, made or replaced).
-int vkdb_backup_to(const char *db, const char *target);
-// 0 when the file `path` (a host path) is an SQLite database that reads whole and sound.
-int vkdb_check_file(const char *path);
-// Replaces the whole of database `db` by the database in the file `source` (a host path), after
-// vkdb_check_file. 0, or -1 with `db` unchanged.
-int vkdb_restore_from(const char *db, const char *source);

@@ -160,6 +160,9 @@ VkRead vksock_read_message_by(int fd, VkMessageReader &reader, VkDeadline deadli
     constexpr size_t header_size = sizeof m.header;
     if (reader.have == 0)
         m.payload.clear();
+    // A deadline still ahead also ends a read that bytes keep coming to; one already passed (a
+    // server taking in what its clients sent) reads all that has arrived.
+    const bool bounded = deadline != VKSOCK_NO_DEADLINE && deadline > VkClock::now();
     for (;;) {
         if (is_whole(reader)) {
             reader.have = 0; // the next call begins the next message
@@ -185,8 +188,7 @@ VkRead vksock_read_message_by(int fd, VkMessageReader &reader, VkDeadline deadli
             if (in_header && reader.have == header_size &&
                 (m.header[VKSOCK_WORD_MAGIC] != VKSOCK_MAGIC || m.header[VKSOCK_WORD_LENGTH] > VKSOCK_MAX_PAYLOAD))
                 return VkRead::Failed;
-            // A stream that keeps coming must not hold the reader past its deadline either.
-            if (!is_whole(reader) && deadline != VKSOCK_NO_DEADLINE && VkClock::now() >= deadline)
+            if (bounded && !is_whole(reader) && VkClock::now() >= deadline)
                 return VkRead::Partial;
             continue;
         }

@@ -95,8 +95,9 @@ enum class VkRead {
     Ended,   // the peer ended the stream before the first byte of a message
     Failed,  // an error, a bad frame, or the stream ended in the middle of a message
 };
-// Reads what arrives of the reader's message until it is whole or `deadline` has passed (what
-// has arrived already is read even then).
+// Reads what arrives of the reader's message until it is whole or `deadline` has passed: a
+// deadline ahead ends the read even while bytes keep coming; with one passed already, what has
+// arrived is read, without waiting for more.
 VkRead vksock_read_message_by(int fd, VkMessageReader &reader, VkDeadline deadline);
 // Reads one whole message (waiting as long as it takes); 1 read, 0 orderly end of stream, -1
 // error or bad frame.
