@@ -36,7 +36,7 @@ void dump_osd_of(const OsdCameras &cameras, const RecorderModel &, const Channel
 {
     const OsdCamera &camera = cameras.channels[static_cast<size_t>(channel.number)];
     const CameraPrivacyMask &masks = camera.masks;
-    const int areas = std::clamp(masks.num, 0, CAMERA_MASK_AREAS);
+    const int areas = std::clamp(int{masks.num}, 0, CAMERA_MASK_AREAS);
     int masks_on = 0;
     for (int i = 0; i < areas; ++i)
         masks_on += masks.areas[i].enable != 0;
